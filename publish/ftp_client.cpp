@@ -23,6 +23,9 @@ namespace {
 
 // A listing larger than this is refused rather than collected in memory.
 constexpr std::size_t kMaxListingSize = 64 * 1024 * 1024;
+// Sent before the server's preliminary reply to STOR; far less than any
+// TCP connection buffers between the two ends.
+constexpr std::size_t kEarlyUpload = 16 * 1024;
 // Disconnect reads the server's answer to QUIT only if it comes this soon.
 constexpr std::chrono::milliseconds kQuitReplyWait{10};
 
@@ -352,11 +355,21 @@ void FtpClient::DeleteRemoteFile(std::string_view name) {
     SendCommand(FtpCommand("DELE", name), {250});
 }
 
+// Both commands go in one write: a server answers a refused RNFR's RNTO
+// with 503, which is read to keep the conversation in step.
 void FtpClient::Rename(std::string_view from, std::string_view to) {
     RequireConnected();
     const std::string renameTo = FtpCommand("RNTO", to);
-    SendCommand(FtpCommand("RNFR", from), {350});
-    SendCommand(renameTo, {250, 200});
+    const auto deadline = SteadyClock::now() + ReadLimit();
+    SendLine(FtpCommand("RNFR", from) + "\r\n" + renameTo);
+    const FtpReply renameFrom = ReadReply(deadline, {});
+    if (renameFrom.code != 350) {
+        if (m_control.IsOpen()) {
+            ReadReply(deadline, {});
+        }
+        throw FtpError(renameFrom.code, renameFrom.text);
+    }
+    ReadReply(deadline, {250, 200});
 }
 
 void FtpClient::RequirePassive() const {
@@ -422,15 +435,39 @@ void FtpClient::StoreFile(int descriptor, std::string_view remoteName) {
         m_control.Close();
         throw;
     }
-    ReadReply(SteadyClock::now() + ReadLimit(), {110, 125, 150});
-
+    // The first bytes go before the preliminary reply: a small file is then
+    // over by the time it comes, a round trip sooner. No more than the
+    // connection takes unread, so a server refusing the upload cannot stall
+    // the sending.
+    std::array<char, 65536> chunk;
+    std::size_t early = 0;
     std::optional<Error> sendFailure;
     try {
-        std::array<char, 65536> chunk;
-        while (const std::size_t count = file.Read(chunk.data(), chunk.size())) {
+        early = file.Read(chunk.data(), kEarlyUpload);
+        data.SendAll(std::string_view(chunk.data(), early), TransferLimit());
+        if (early < kEarlyUpload) {
+            data.FinishSending(TransferLimit());
+        }
+    } catch (const Error& error) {
+        sendFailure = error;
+    }
+    try {
+        ReadReply(SteadyClock::now() + ReadLimit(), {110, 125, 150});
+    } catch (const Error&) {
+        data.Close();
+        throw;
+    }
+    try {
+        while (early == kEarlyUpload && !sendFailure) {
+            const std::size_t count = file.Read(chunk.data(), chunk.size());
+            if (count == 0) {
+                break;
+            }
             data.SendAll(std::string_view(chunk.data(), count), TransferLimit());
         }
-        data.FinishSending(TransferLimit());
+        if (early == kEarlyUpload && !sendFailure) {
+            data.FinishSending(TransferLimit());
+        }
     } catch (const Error& error) {
         // The server may already have closed the data connection; what it
         // says about the transfer is still read so the conversation stays

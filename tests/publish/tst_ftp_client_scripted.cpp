@@ -341,8 +341,11 @@ void TestFtpClientScripted::conversation_data() {
                c.Rename("_tmp-a.htm", "a.htm");
            })
         << "" << ClientCheck(NoCheck);
-    QTest::addRow("RNFR refused: no RNTO")
-        << Login() + Script{Expect("RNFR _tmp-a.htm"), Reply("502 Command not implemented")} +
+    // RNTO goes with RNFR; its 503 is read, the RNFR refusal reported.
+    QTest::addRow("RNFR refused: RNTO's reply read, conversation in step")
+        << Login() +
+               Script{Expect("RNFR _tmp-a.htm"), Reply("502 Command not implemented"),
+                      Expect("RNTO a.htm"), Reply("503 Bad sequence of commands")} +
                Quit()
         << ClientRun([](FtpClient& c) {
                c.Connect();
