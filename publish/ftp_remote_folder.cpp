@@ -12,7 +12,33 @@ bool SaysNoFiles(const FtpError& refused) {
     return refused.Code() == 450 || refused.Code() == 550;
 }
 
+// The settings a caller gives a client before connecting; the account and
+// the trust come with Connect.
+std::unique_ptr<FtpClient> ClientLike(const FtpClient& model) {
+    auto client = std::make_unique<FtpClient>();
+    client->SetPassive(model.Passive());
+    client->SetAutoLogin(model.AutoLogin());
+    client->SetAccount(model.Account());
+    client->SetTransferType(model.TransferType());
+    client->SetReadTimeout(model.ReadTimeout());
+    client->SetTransferTimeout(model.TransferTimeout());
+    client->SetConnectTimeout(model.ConnectTimeout());
+    client->SetUseExtensionDataPort(model.UseExtensionDataPort());
+    return client;
+}
+
 } // namespace
+
+TFtpRemoteFolder::TFtpRemoteFolder(FtpClient& client) : m_client(client) {}
+
+TFtpRemoteFolder::TFtpRemoteFolder(std::unique_ptr<FtpClient> client)
+    : m_ownClient(std::move(client)), m_client(*m_ownClient) {}
+
+TFtpRemoteFolder::~TFtpRemoteFolder() = default;
+
+std::unique_ptr<TRemoteFolder> TFtpRemoteFolder::Another() const {
+    return std::unique_ptr<TRemoteFolder>(new TFtpRemoteFolder(ClientLike(m_client)));
+}
 
 void TFtpRemoteFolder::Connect(const TFtpAccount& account, const TSiteQuestions& site) {
     const TFtpEndpoint endpoint = ParseFtpHost(account.Host.toStdString());

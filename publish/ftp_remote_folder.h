@@ -2,6 +2,7 @@
 
 #include "publish/remote_folder.h"
 
+#include <memory>
 #include <optional>
 
 namespace quillery {
@@ -14,9 +15,13 @@ class FtpClient;
 // 450 or 550 ("No files found").
 class TFtpRemoteFolder final : public TRemoteFolder {
 public:
-    explicit TFtpRemoteFolder(FtpClient& client) : m_client(client) {}
+    explicit TFtpRemoteFolder(FtpClient& client);
+    ~TFtpRemoteFolder() override;
     TFtpRemoteFolder(const TFtpRemoteFolder&) = delete;
     TFtpRemoteFolder& operator=(const TFtpRemoteFolder&) = delete;
+
+    // Over a client of its own, set up as client is.
+    std::unique_ptr<TRemoteFolder> Another() const override;
 
     void Connect(const TFtpAccount& account, const TSiteQuestions& site) override;
     QString Protection() const override;
@@ -30,8 +35,10 @@ public:
     void Disconnect() override;
 
 private:
+    explicit TFtpRemoteFolder(std::unique_ptr<FtpClient> client);
     std::vector<TRemoteEntry> NameListing();
 
+    std::unique_ptr<FtpClient> m_ownClient;
     FtpClient& m_client;
     std::optional<std::string> m_workingDirectory;
 };

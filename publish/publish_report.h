@@ -39,9 +39,11 @@ struct TPublishReport {
     TPublishOutcome outcome = TPublishOutcome::Completed;
     QString host;
     QString dir;
-    QString connectionError; // why connecting or the directory failed
-    QString declinedStatus;  // the status text of a declined run
-    QString protection;      // "TLSv1.3, сертификат проверен" and the like
+    QString connectionError;   // why connecting or the directory failed
+    QString declinedStatus;    // the status text of a declined run
+    QString protection;        // "TLSv1.3, сертификат проверен" and the like
+    int connections = 0;       // how many connections the uploads went over
+    QString connectionRefusal; // why the server took no more, when it refused one
     std::vector<TPublishEntry> entries;
     // What the run says once about the whole run (how the server took files).
     std::vector<QString> remarks;

@@ -1,7 +1,9 @@
 #include "publish/publish_run.h"
 
+#include "publish/connection_pool.h"
+#include "publish/error_reason.h"
 #include "publish/ftp_client.h"
-#include "publish/ftp_error.h"
+#include "publish/kept_on_server.h"
 #include "store/ascii.h"
 #include "store/contents_tree.h"
 #include "store/index_file.h"
@@ -32,17 +34,6 @@ constexpr int kQuestionNames = 20;
 
 QString Utf8(const char* text) {
     return QString::fromUtf8(text);
-}
-
-// The server's reply as the user reads it, or the client's own reason.
-QString Reason(const std::exception& error) {
-    if (const auto* reply = dynamic_cast<const FtpError*>(&error)) {
-        QString text = QString::number(reply->Code());
-        for (const std::string& line : reply->Text())
-            text += u' ' + QString::fromStdString(line);
-        return text;
-    }
-    return QString::fromUtf8(error.what());
 }
 
 // Remote names are the local name's bytes with A to Z lower-cased.
@@ -113,6 +104,8 @@ TPublishRun::TPublishRun(TRemoteFolder& folder, QString sitePath, TFtpAccount ac
     : m_folder(folder), m_sitePath(std::move(sitePath)), m_account(std::move(account)),
       m_progress(progress), m_stop(std::move(stop)) {}
 
+TPublishRun::~TPublishRun() = default;
+
 TPublishReport TPublishRun::Run() {
     m_report.host = m_account.Host;
     m_report.dir = m_account.Dir;
@@ -128,6 +121,9 @@ TPublishReport TPublishRun::Run() {
         Finish(TPublishOutcome::DirectoryFailed);
         return m_report;
     }
+    m_pool = std::make_unique<TConnectionPool>(
+        m_folder, std::clamp(m_account.Connections, 1, kMaxConnections),
+        [this](TRemoteFolder& folder) { OpenAnother(folder); }, m_stop);
     m_progress.Step();
     if (!Ended())
         List();
@@ -140,6 +136,7 @@ TPublishReport TPublishRun::Run() {
         SendIndex();
         DeleteStale();
     }
+    m_pool.reset();
     m_folder.Disconnect();
     if (!m_lostReason.isEmpty())
         Finish(TPublishOutcome::ConnectionLost);
@@ -158,10 +155,10 @@ bool TPublishRun::Connect() {
         m_report.protection = m_folder.Protection();
         return true;
     } catch (const TDeclinedError& declined) {
-        m_report.connectionError = Reason(declined);
+        m_report.connectionError = ErrorReason(declined);
         m_report.declinedStatus = declined.Status();
     } catch (const std::exception& error) {
-        m_report.connectionError = Reason(error);
+        m_report.connectionError = ErrorReason(error);
     }
     m_folder.Disconnect();
     return false;
@@ -172,10 +169,15 @@ bool TPublishRun::OpenDirectory() {
         m_folder.Open(m_account.Dir.toStdString());
         return true;
     } catch (const std::exception& error) {
-        m_report.connectionError = Reason(error);
+        m_report.connectionError = ErrorReason(error);
     }
     m_folder.Disconnect();
     return false;
+}
+
+void TPublishRun::OpenAnother(TRemoteFolder& folder) {
+    folder.Connect(m_account, {m_sitePath, {}});
+    folder.Open(m_account.Dir.toStdString());
 }
 
 void TPublishRun::List() {
@@ -183,7 +185,10 @@ void TPublishRun::List() {
         m_listing = m_folder.List();
     } catch (const std::exception& error) {
         Fail(QStringLiteral("*"), "список файлов", error);
+        if (!m_folder.Connected())
+            LostConnection(error);
     }
+    CheckConnection();
     for (const TRemoteEntry& entry : m_listing)
         if (IsFileEntry(entry))
             m_onServer.insert(entry.name);
@@ -200,8 +205,9 @@ void TPublishRun::RemoveLeftovers() {
             ++removed;
         } catch (const std::exception& error) {
             if (!m_folder.Connected())
-                m_lostReason = Reason(error);
+                LostConnection(error);
         }
+        CheckConnection();
     }
     if (removed > 0)
         m_report.remarks.push_back(
@@ -241,44 +247,121 @@ void TPublishRun::Plan() {
             m_index = upload;
             m_index.markPublished = true;
         } else {
+            upload.size = QFileInfo(m_sitePath + file.Name).size();
             m_queue.push_back(std::move(upload));
         }
     }
+    // The largest first: the connections then finish close together.
+    std::stable_sort(m_queue.begin(), m_queue.end(),
+                     [](const Upload& a, const Upload& b) { return a.size > b.size; });
 }
 
 bool TPublishRun::Ended() const {
     return m_stop.stop_requested() || !m_lostReason.isEmpty();
 }
 
+void TPublishRun::CheckConnection() {
+    if (m_lostReason.isEmpty() && (m_pool ? !m_pool->Live() : !m_folder.Connected()))
+        m_lostReason = m_lossReason.isEmpty() ? Utf8("соединение закрыто") : m_lossReason;
+}
+
 // What was not tried is said, file by file.
 void TPublishRun::NotTried(const QString& name, const char* what) {
     if (!m_lostReason.isEmpty())
-        m_report.entries.push_back(
-            {Kind::Failed, name, Utf8(what) + QStringLiteral(": ") + m_lostReason});
+        Record({Kind::Failed, name, Utf8(what) + QStringLiteral(": ") + m_lostReason});
     else
-        m_report.entries.push_back({Kind::Skipped, name, Utf8(what)});
+        Record({Kind::Skipped, name, Utf8(what)});
 }
 
 void TPublishRun::Hold(const QString& name, const QString& why) {
-    m_report.entries.push_back({Kind::Held, name, why});
+    Record({Kind::Held, name, why});
 }
 
 void TPublishRun::Advance() {
+    const std::lock_guard lock(m_lock);
     m_progress.Step();
     m_progress.Advanced(++m_done);
 }
 
+void TPublishRun::Record(TPublishEntry entry) {
+    const std::lock_guard lock(m_lock);
+    m_report.entries.push_back(std::move(entry));
+}
+
+void TPublishRun::Remark(const QString& remark) {
+    const std::lock_guard lock(m_lock);
+    if (std::find(m_report.remarks.begin(), m_report.remarks.end(), remark) ==
+        m_report.remarks.end())
+        m_report.remarks.push_back(remark);
+}
+
+bool TPublishRun::IsOnServer(const std::string& remote) const {
+    const std::lock_guard lock(m_lock);
+    return m_onServer.contains(remote);
+}
+
+void TPublishRun::SetOnServer(const std::string& remote, bool there) {
+    const std::lock_guard lock(m_lock);
+    if (there)
+        m_onServer.insert(remote);
+    else
+        m_onServer.erase(remote);
+}
+
+TPublishRun::Replace TPublishRun::ReplaceMode() const {
+    const std::lock_guard lock(m_lock);
+    return m_replace;
+}
+
+void TPublishRun::FoundReplace(Replace mode, const char* remark) {
+    {
+        const std::lock_guard lock(m_lock);
+        // Direct is the last resort; a slower connection's later finding
+        // does not undo it.
+        if (m_replace == Replace::Direct || m_replace == mode)
+            return;
+        m_replace = mode;
+    }
+    Remark(Utf8(remark));
+}
+
 void TPublishRun::SendFiles() {
-    while (!m_queue.empty()) {
-        const Upload upload = std::move(m_queue.front());
+    if (!m_queue.empty() && !Ended()) {
+        m_pool->Share(int(m_queue.size()),
+                      [this](TRemoteFolder& folder) { return SendNext(folder); });
+        m_report.connections = m_pool->Used();
+        m_report.connectionRefusal = m_pool->Refusal();
+    }
+    CheckConnection();
+    for (const Upload& upload : m_queue)
+        NotTried(upload.local, "не отправлен");
+    m_queue.clear();
+}
+
+// One file over one connection of the pool; false when this connection has
+// nothing more to do.
+bool TPublishRun::SendNext(TRemoteFolder& folder) {
+    Upload upload;
+    {
+        const std::lock_guard lock(m_lock);
+        if (m_queue.empty() || m_stop.stop_requested())
+            return false;
+        upload = std::move(m_queue.front());
         m_queue.pop_front();
-        if (Ended()) {
-            NotTried(upload.local, "не отправлен");
-            continue;
-        }
-        Send(upload);
+    }
+    if (Send(folder, upload) != Sent::ConnectionLost) {
+        Advance();
+        return true;
+    }
+    if (!upload.retried) {
+        // Another connection sends it; if none is left, the run says so.
+        upload.retried = true;
+        const std::lock_guard lock(m_lock);
+        m_queue.push_front(std::move(upload));
+    } else {
         Advance();
     }
+    return false;
 }
 
 void TPublishRun::SendIndex() {
@@ -291,7 +374,16 @@ void TPublishRun::SendIndex() {
         Hold(m_index.local, Utf8("не отправлен: на сервере нет файлов, которые он называет: ") +
                                 missing.join(QStringLiteral(", ")));
     } else {
-        m_indexSent = Send(m_index);
+        // A connection that breaks under it leaves it to another, once.
+        Sent sent = Send(*m_pool->Live(), m_index);
+        if (sent == Sent::ConnectionLost && m_pool->Live()) {
+            m_index.retried = true;
+            sent = Send(*m_pool->Live(), m_index);
+        }
+        m_indexSent = sent == Sent::Yes;
+        CheckConnection();
+        if (sent == Sent::ConnectionLost)
+            NotTried(m_index.local, "не отправлен");
     }
     Advance();
 }
@@ -307,8 +399,6 @@ QStringList TPublishRun::MissingIndexLinks() const {
 }
 
 void TPublishRun::DeleteStale() {
-    if (m_deletions.empty())
-        return;
     const auto holdAll = [this](const QString& why) {
         for (const TRemoteEntry& entry : m_deletions)
             Hold(LocalText(entry.name), why);
@@ -328,25 +418,66 @@ void TPublishRun::DeleteStale() {
         holdAll(Utf8("не удалён: папка сайта недоступна или в ней нет index"));
         return;
     }
-    if (DeletionsNeedQuestion() && !m_progress.Ask(DeletionQuestion())) {
-        for (const TRemoteEntry& entry : m_deletions)
-            m_report.entries.push_back({Kind::Kept, LocalText(entry.name), {}});
+    QStringList names;
+    for (const TRemoteEntry& entry : m_deletions)
+        names << LocalText(entry.name);
+    const QStringList kept = ReadKeptOnServer(m_sitePath);
+    const bool keptBefore =
+        std::any_of(names.begin(), names.end(), [&](const QString& n) { return kept.contains(n); });
+    if ((keptBefore || DeletionsNeedQuestion()) && !m_progress.Ask(DeletionQuestion())) {
+        for (const QString& name : names)
+            Record({Kind::Kept, name, {}});
+        RememberKept(names);
         return;
     }
-    for (const TRemoteEntry& entry : m_deletions) {
-        if (Ended()) {
-            NotTried(LocalText(entry.name), "не удалён");
-            continue;
-        }
-        Delete(entry);
-        Advance();
+    RememberKept({});
+    if (m_deletions.empty())
+        return;
+    for (const TRemoteEntry& entry : m_deletions)
+        m_deletionQueue.push_back({entry});
+    m_pool->Share(int(m_deletionQueue.size()),
+                  [this](TRemoteFolder& folder) { return DeleteNext(folder); });
+    CheckConnection();
+    for (const Deletion& deletion : m_deletionQueue)
+        NotTried(LocalText(deletion.entry.name), "не удалён");
+    m_deletionQueue.clear();
+}
+
+void TPublishRun::RememberKept(const QStringList& kept) const {
+    if (kept == ReadKeptOnServer(m_sitePath))
+        return;
+    try {
+        WriteKeptOnServer(m_sitePath, kept);
+    } catch (const std::exception&) {
+        // Only a later question is lost; the report lists what was kept.
     }
+}
+
+bool TPublishRun::DeleteNext(TRemoteFolder& folder) {
+    Deletion deletion;
+    {
+        const std::lock_guard lock(m_lock);
+        if (m_deletionQueue.empty() || m_stop.stop_requested())
+            return false;
+        deletion = std::move(m_deletionQueue.front());
+        m_deletionQueue.pop_front();
+    }
+    if (Delete(folder, deletion.entry, deletion.retried)) {
+        Advance();
+        return true;
+    }
+    deletion.retried = true;
+    const std::lock_guard lock(m_lock);
+    m_deletionQueue.push_front(std::move(deletion));
+    return false;
 }
 
 // A directory that held no index is not this site's yet (a first
 // publication, or a wrong Dir); deleting most of a directory is no usual
 // clean-up either.
 bool TPublishRun::DeletionsNeedQuestion() const {
+    if (m_deletions.empty())
+        return false;
     const bool hadIndex = std::any_of(m_listing.begin(), m_listing.end(), [](const auto& e) {
         return IsFileEntry(e) && AsciiEqualNoCase(std::string_view(e.name), kIndexName);
     });
@@ -365,71 +496,85 @@ QString TPublishRun::DeletionQuestion() const {
     return text + u'\n' + u'\n' + Utf8("Всего файлов: %1").arg(count);
 }
 
-void TPublishRun::Delete(const TRemoteEntry& entry) {
+bool TPublishRun::Delete(TRemoteFolder& folder, const TRemoteEntry& entry, bool lastTry) {
     const QString name = LocalText(entry.name);
     try {
-        m_folder.Delete(entry.name);
-        m_report.entries.push_back({Kind::Deleted, name, {}});
-        return;
+        folder.Delete(entry.name);
+        Record({Kind::Deleted, name, {}});
+        return true;
     } catch (const std::exception& error) {
         // A refused deletion of a name that is a folder on the server is no
         // failure: sites often share the directory with the host's own folders.
-        bool folder = false;
-        if (entry.type == Type::Unknown) {
+        bool isFolder = false;
+        if (folder.Connected() && entry.type == Type::Unknown) {
             try {
-                folder = m_folder.IsFolder(entry.name);
+                isFolder = folder.IsFolder(entry.name);
             } catch (const std::exception& lost) {
-                folder = true;
-                m_lostReason = Reason(lost);
+                // A folder it is, but this connection was left inside it.
+                isFolder = true;
+                folder.Disconnect();
+                LostConnection(lost);
             }
         }
-        if (folder)
-            m_report.entries.push_back({Kind::KeptFolder, name, {}});
-        else
-            Fail(name, "удаление", error);
+        if (isFolder) {
+            Record({Kind::KeptFolder, name, {}});
+            return true;
+        }
+        if (!folder.Connected()) {
+            LostConnection(error);
+            if (!lastTry)
+                return false;
+        }
+        Fail(name, "удаление", error);
     }
+    return true;
 }
 
-bool TPublishRun::Send(const Upload& upload) {
+TPublishRun::Sent TPublishRun::Send(TRemoteFolder& folder, const Upload& upload) {
     try {
         TUploadFile file(m_sitePath + upload.local);
-        StoreWhole(file.Descriptor(), upload);
-        m_onServer.insert(upload.remote);
+        StoreWhole(folder, file.Descriptor(), upload);
+        SetOnServer(upload.remote, true);
         QString detail;
         if (upload.markPublished && !file.MarkPublished())
             detail = Utf8("изменён во время отправки, будет отправлен снова");
-        m_report.entries.push_back({Kind::Uploaded, upload.local, detail});
-        return true;
+        Record({Kind::Uploaded, upload.local, detail});
+        return Sent::Yes;
     } catch (const std::exception& error) {
+        if (!folder.Connected()) {
+            LostConnection(error);
+            if (!upload.retried)
+                return Sent::ConnectionLost;
+        }
         Fail(upload.local, "отправка", error);
     }
-    return false;
+    return Sent::Failed;
 }
 
 // The file reaches its final name whole: uploaded under a temporary name,
 // then renamed over the old file. Where the server refuses that, the old
 // file is deleted first, or, as the last resort, the file is sent under its
 // final name.
-void TPublishRun::StoreWhole(int descriptor, const Upload& upload) {
+void TPublishRun::StoreWhole(TRemoteFolder& folder, int descriptor, const Upload& upload) {
     const auto dropMismatched = [&] {
         if (upload.mismatchedRemote.empty())
             return;
-        m_folder.Delete(upload.mismatchedRemote);
-        m_onServer.erase(upload.mismatchedRemote);
+        folder.Delete(upload.mismatchedRemote);
+        SetOnServer(upload.mismatchedRemote, false);
     };
-    if (m_replace == Replace::Direct) {
+    if (ReplaceMode() == Replace::Direct) {
         dropMismatched();
-        m_onServer.erase(upload.remote);
-        m_folder.Store(descriptor, upload.remote);
+        SetOnServer(upload.remote, false);
+        folder.Store(descriptor, upload.remote);
         return;
     }
     const std::string temporary = TemporaryRemoteName(upload.remote);
     try {
-        m_folder.Store(descriptor, temporary);
+        folder.Store(descriptor, temporary);
     } catch (const std::exception&) {
-        if (m_folder.Connected()) {
+        if (folder.Connected()) {
             try {
-                m_folder.Delete(temporary);
+                folder.Delete(temporary);
             } catch (const std::exception&) {
                 // Maybe never created; a later run removes what is left.
             }
@@ -437,54 +582,55 @@ void TPublishRun::StoreWhole(int descriptor, const Upload& upload) {
         throw;
     }
     dropMismatched();
-    RenameIntoPlace(descriptor, temporary, upload.remote);
+    RenameIntoPlace(folder, descriptor, temporary, upload.remote);
 }
 
-void TPublishRun::RenameIntoPlace(int descriptor, const std::string& temporary,
-                                  const std::string& remote) {
-    const bool exists = m_onServer.contains(remote);
-    if (m_replace == Replace::DeleteThenRename && exists) {
-        m_folder.Delete(remote);
-        m_onServer.erase(remote);
+void TPublishRun::RenameIntoPlace(TRemoteFolder& folder, int descriptor,
+                                  const std::string& temporary, const std::string& remote) {
+    const bool exists = IsOnServer(remote);
+    const Replace mode = ReplaceMode();
+    if (mode == Replace::DeleteThenRename && exists) {
+        folder.Delete(remote);
+        SetOnServer(remote, false);
     }
     try {
-        m_folder.Rename(temporary, remote);
+        folder.Rename(temporary, remote);
         return;
     } catch (const std::exception&) {
-        if (!m_folder.Connected())
+        if (!folder.Connected())
             throw;
     }
-    if (m_replace == Replace::Rename && exists) {
+    if (mode == Replace::Rename && exists) {
         try {
-            m_folder.Delete(remote);
-            m_onServer.erase(remote);
-            m_folder.Rename(temporary, remote);
-            m_replace = Replace::DeleteThenRename;
-            m_report.remarks.push_back(
-                Utf8("Сервер не переименовывает файл поверх существующего: прежний файл "
-                     "удалялся перед переименованием нового."));
+            folder.Delete(remote);
+            SetOnServer(remote, false);
+            folder.Rename(temporary, remote);
+            FoundReplace(Replace::DeleteThenRename,
+                         "Сервер не переименовывает файл поверх существующего: прежний файл "
+                         "удалялся перед переименованием нового.");
             return;
         } catch (const std::exception&) {
-            if (!m_folder.Connected())
+            if (!folder.Connected())
                 throw;
         }
     }
-    m_folder.Delete(temporary);
-    m_onServer.erase(remote);
-    m_folder.Store(descriptor, remote);
+    folder.Delete(temporary);
+    SetOnServer(remote, false);
+    folder.Store(descriptor, remote);
     // Only once a direct upload worked: a refusal of this one name says
     // nothing about the server.
-    m_replace = Replace::Direct;
-    m_report.remarks.push_back(
-        Utf8("Сервер не переименовывает файлы: они отправлены сразу под своими именами, без "
-             "временного имени."));
+    FoundReplace(Replace::Direct,
+                 "Сервер не переименовывает файлы: они отправлены сразу под своими именами, без "
+                 "временного имени.");
 }
 
 void TPublishRun::Fail(const QString& name, const char* operation, const std::exception& error) {
-    m_report.entries.push_back(
-        {Kind::Failed, name, Utf8(operation) + QStringLiteral(": ") + Reason(error)});
-    if (!m_folder.Connected() && m_lostReason.isEmpty())
-        m_lostReason = Reason(error);
+    Record({Kind::Failed, name, Utf8(operation) + QStringLiteral(": ") + ErrorReason(error)});
+}
+
+void TPublishRun::LostConnection(const std::exception& error) {
+    const std::lock_guard lock(m_lock);
+    m_lossReason = ErrorReason(error);
 }
 
 void TPublishRun::Finish(TPublishOutcome outcome) {

@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <deque>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -13,6 +15,7 @@
 namespace quillery {
 
 class FtpClient;
+class TConnectionPool;
 
 // What a run tells while it goes, from the thread it runs on.
 // Reports nothing itself; a run nobody watches takes it as it is.
@@ -40,17 +43,20 @@ bool IsTemporaryRemoteName(const std::string& name);
 
 // One publishing run, on the calling thread, from connecting to
 // disconnecting. After the listing, every changed or missing file but index
-// goes up, each to a temporary name renamed over its final name once the
-// server confirmed it; then index, only when every page and picture it
-// names is on the server; then, only after index went up, the remote files
-// the site no longer has are deleted, asking first where that looks wrong.
-// A file becomes published only once it is on the server under its name.
-// Every failure is caught, counted and written into the report; stop ends
-// the run before the next operation.
+// goes up, largest first, over as many connections at once as the account
+// allows and the server takes, each to a temporary name renamed over its
+// final name once the server confirmed it; then index, only when every page
+// and picture it names is on the server; then, only after index went up, the
+// remote files the site no longer has are deleted, asking first where that
+// looks wrong. A file becomes published only once it is on the server under
+// its name. Every failure is caught, counted and written into the report; a
+// file whose connection broke is sent once more over another; stop ends the
+// run after the operations under way.
 class TPublishRun final {
 public:
     TPublishRun(TRemoteFolder& folder, QString sitePath, TFtpAccount account,
                 TPublishProgress& progress, std::stop_token stop);
+    ~TPublishRun();
     TPublishRun(const TPublishRun&) = delete;
     TPublishRun& operator=(const TPublishRun&) = delete;
 
@@ -62,31 +68,58 @@ private:
         std::string remote;           // its remote name
         std::string mismatchedRemote; // remote entry of another case, deleted on the way
         bool markPublished = false;
+        qint64 size = 0;
+        bool retried = false; // its first connection broke
+    };
+    struct Deletion {
+        TRemoteEntry entry;
+        bool retried = false;
     };
     // How whole files reach their final names on this server.
     enum class Replace { Rename, DeleteThenRename, Direct };
+    enum class Sent { Yes, Failed, ConnectionLost };
 
     bool Connect();
     bool OpenDirectory();
+    // Another connection of the pool: logged in and in the directory,
+    // asking no question (the first connection asked them).
+    void OpenAnother(TRemoteFolder& folder);
     void List();
     void RemoveLeftovers();
     void Plan();
     void SendFiles();
+    bool SendNext(TRemoteFolder& folder);
     void SendIndex();
     void DeleteStale();
-    bool Send(const Upload& upload);
-    void StoreWhole(int descriptor, const Upload& upload);
-    void RenameIntoPlace(int descriptor, const std::string& temporary, const std::string& remote);
-    void Delete(const TRemoteEntry& entry);
+    bool DeleteNext(TRemoteFolder& folder);
+    // Keeps what the user keeps on the server for the next run's question.
+    void RememberKept(const QStringList& kept) const;
+    Sent Send(TRemoteFolder& folder, const Upload& upload);
+    void StoreWhole(TRemoteFolder& folder, int descriptor, const Upload& upload);
+    void RenameIntoPlace(TRemoteFolder& folder, int descriptor, const std::string& temporary,
+                         const std::string& remote);
+    // False, with nothing recorded, when the connection broke before the
+    // outcome was known and another try may follow.
+    bool Delete(TRemoteFolder& folder, const TRemoteEntry& entry, bool lastTry);
     // Names index links to that are neither sent nor already on the server.
     QStringList MissingIndexLinks() const;
     bool DeletionsNeedQuestion() const;
     QString DeletionQuestion() const;
     bool Ended() const;
+    // The run goes on only while a connection is open.
+    void CheckConnection();
     void NotTried(const QString& name, const char* what);
     void Hold(const QString& name, const QString& why);
     void Advance();
     void Fail(const QString& name, const char* operation, const std::exception& error);
+    void LostConnection(const std::exception& error);
+    void Record(TPublishEntry entry);
+    void Remark(const QString& remark);
+    bool IsOnServer(const std::string& remote) const;
+    void SetOnServer(const std::string& remote, bool there);
+    Replace ReplaceMode() const;
+    // Says how the server takes files the first time it is found out.
+    void FoundReplace(Replace mode, const char* remark);
     void Finish(TPublishOutcome outcome);
 
     TRemoteFolder& m_folder;
@@ -94,12 +127,16 @@ private:
     TFtpAccount m_account;
     TPublishProgress& m_progress;
     std::stop_token m_stop;
+    std::unique_ptr<TConnectionPool> m_pool;
+    // Guards what the connections of the pool share: the queues, the report,
+    // what is on the server, how it replaces files and the progress.
+    mutable std::mutex m_lock;
     TPublishReport m_report;
     std::vector<TRemoteEntry> m_listing;
-    // Everything but index, in order; a pool of connections could drain it.
     std::deque<Upload> m_queue;
     Upload m_index;
     std::vector<TRemoteEntry> m_deletions;
+    std::deque<Deletion> m_deletionQueue;
     // Remote names of the files the server holds whole, as far as the run knows.
     std::set<std::string> m_onServer;
     // Remote names of the local files that take part.
@@ -107,7 +144,9 @@ private:
     bool m_indexSent = false;
     Replace m_replace = Replace::Rename;
     int m_done = 0;
-    // Set when the conversation with the server cannot go on.
+    // The latest reason a connection broke.
+    QString m_lossReason;
+    // Set when no connection to the server is left.
     QString m_lostReason;
 };
 

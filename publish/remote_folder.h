@@ -5,10 +5,14 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace quillery {
+
+inline constexpr int kDefaultConnections = 4;
+inline constexpr int kMaxConnections = 8;
 
 // The account of a site, as typed into the publishing dialog.
 struct TFtpAccount {
@@ -16,6 +20,8 @@ struct TFtpAccount {
     QString Username;
     QString Password;
     QString Dir;
+    // How many connections the uploads may use at once, 1 to kMaxConnections.
+    int Connections = kDefaultConnections;
 };
 
 // Connecting may raise questions about security only the user can answer (a
@@ -48,6 +54,9 @@ class TRemoteFolder {
 public:
     virtual ~TRemoteFolder() = default;
 
+    // A new folder of the same kind and settings, not connected: one more
+    // connection to the same server.
+    virtual std::unique_ptr<TRemoteFolder> Another() const = 0;
     // Connects and logs in with the account's host, user and password, the
     // connection protected as the site's decisions allow; throws
     // TDeclinedError when the user answers Нет.

@@ -1,18 +1,21 @@
-"""A real FTP server (pyftpdlib) that misbehaves on request, for what a
-well-behaved server cannot be made to do: refuse one upload, refuse the
-listing, refuse renaming, answer slowly, stop answering, or take uploads
-slowly."""
+"""A real FTP server (pyftpdlib, a thread per connection) that misbehaves on
+request, for what a well-behaved server cannot be made to do: refuse one
+upload, refuse the listing, refuse renaming, answer slowly or from far away,
+stop answering, drop a connection mid-upload, take uploads slowly, or take
+few connections."""
 
 import argparse
+import collections
 import logging
 import os
 import re
+import threading
 import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.log import config_logging
-from pyftpdlib.servers import FTPServer
+from pyftpdlib.servers import ThreadedFTPServer
 
 
 def main():
@@ -33,6 +36,16 @@ def main():
                         help="answer RNTO with 553 when the target exists")
     parser.add_argument("--delay-ms", type=int, default=0,
                         help="wait this long before answering each command")
+    parser.add_argument("--latency-ms", type=int, default=0,
+                        help="send each reply this long after its command came, as over a "
+                             "link that far away: later commands are not held up")
+    parser.add_argument("--max-connections", type=int, default=0,
+                        help="answer connections beyond this many from one address with 421")
+    parser.add_argument("--drop-during", default="",
+                        help="close the connection when STOR of this name, or of a "
+                             "temporary name for it, comes")
+    parser.add_argument("--drop-times", type=int, default=1,
+                        help="how many uploads of --drop-during are dropped (0: every one)")
     parser.add_argument("--hang-on", default="",
                         help="never answer this command (e.g. STOR), nor anything after it")
     parser.add_argument("--throttle", type=int, default=0,
@@ -47,8 +60,20 @@ def main():
     config_logging(level=logging.DEBUG)
 
     # The publishing run uploads to "_quillery-XXXXXXXX-" and the final name.
-    refused_names = [re.compile(r"(?:_quillery-[0-9a-f]{8}-)?" + re.escape(name))
-                     for name in options.refuse_store]
+    def name_pattern(name):
+        return re.compile(r"(?:_quillery-[0-9a-f]{8}-)?" + re.escape(name))
+
+    refused_names = [name_pattern(name) for name in options.refuse_store]
+    dropped_name = name_pattern(options.drop_during) if options.drop_during else None
+    drops = {"left": options.drop_times or -1}
+    drops_lock = threading.Lock()
+
+    def take_drop():
+        with drops_lock:
+            if drops["left"] == 0:
+                return False
+            drops["left"] -= 1
+            return True
 
     base = FTPHandler
     if options.tls_cert:
@@ -61,6 +86,35 @@ def main():
 
     class FaultyHandler(base):
         hanging = False
+
+        def respond(self, resp, *args, **kwargs):
+            if not options.latency_ms:
+                super().respond(resp, *args, **kwargs)
+                return
+            # In order, each when its time has come.
+            if not hasattr(self, "late_replies"):
+                self.late_replies = collections.deque()
+            self.late_replies.append((time.monotonic() + options.latency_ms / 1000.0, resp))
+            # The greeting is made on the accepting thread, before the
+            # connection moves to a thread of its own: sent from there.
+            if threading.current_thread() is not threading.main_thread():
+                self.schedule_late_replies()
+
+        def add_channel(self, *args, **kwargs):
+            super().add_channel(*args, **kwargs)
+            if (threading.current_thread() is not threading.main_thread()
+                    and getattr(self, "late_replies", None)):
+                self.schedule_late_replies()
+
+        def schedule_late_replies(self):
+            wait = max(self.late_replies[-1][0] - time.monotonic(), 0)
+            self.ioloop.call_later(wait, self.send_late_replies, _errback=self.handle_error)
+
+        def send_late_replies(self):
+            while self.late_replies and self.late_replies[0][0] <= time.monotonic() + 0.001:
+                if not self.connected:
+                    return
+                super().respond(self.late_replies.popleft()[1])
 
         def pre_process_command(self, line, cmd, arg):
             refused = None
@@ -83,6 +137,12 @@ def main():
                 time.sleep(options.delay_ms / 1000.0)
             if refused:
                 self.respond(refused)
+                return
+            if (cmd == "STOR" and dropped_name
+                    and dropped_name.fullmatch(os.path.basename(arg)) and take_drop()):
+                self.logline("<- %s" % line)
+                self.logline("dropping the connection")
+                self.close()
                 return
             super().pre_process_command(line, cmd, arg)
 
@@ -107,7 +167,9 @@ def main():
             read_limit = options.throttle
         FaultyHandler.dtp_handler = SlowDTPHandler
 
-    server = FTPServer(("127.0.0.1", options.port), FaultyHandler)
+    server = ThreadedFTPServer(("127.0.0.1", options.port), FaultyHandler)
+    if options.max_connections:
+        server.max_cons_per_ip = options.max_connections
     server.serve_forever()
 
 

@@ -75,7 +75,7 @@ LocalFtpServer::LocalFtpServer(FtpServerKind kind, const FtpFaults& faults) : m_
     switch (kind) {
     case FtpServerKind::Vsftpd:
     case FtpServerKind::VsftpdIPv6:
-        StartVsftpd(IsIPv6(kind), nullptr);
+        StartVsftpd(IsIPv6(kind), nullptr, faults.maxConnections);
         break;
     case FtpServerKind::Pyftpdlib:
         StartPyftpdlib();
@@ -95,7 +95,7 @@ LocalFtpServer::LocalFtpServer(FtpServerKind kind, const FtpServerTls& tls)
     : m_kind(kind == FtpServerKind::Vsftpd ? kind : FtpServerKind::Faulty) {
     Prepare();
     if (m_kind == FtpServerKind::Vsftpd)
-        StartVsftpd(false, &tls);
+        StartVsftpd(false, &tls, 0);
     else
         StartFaulty({}, &tls);
     if (!tls.implicit)
@@ -156,7 +156,7 @@ QString LocalFtpServer::LocalDirectory() const {
     return m_root + QStringLiteral("/upload");
 }
 
-void LocalFtpServer::StartVsftpd(bool ipv6, const FtpServerTls* tls) {
+void LocalFtpServer::StartVsftpd(bool ipv6, const FtpServerTls* tls, int maxConnections) {
     const QString empty = m_folder.filePath(QStringLiteral("empty"));
     QDir().mkpath(empty);
     const quint16 passive = FreePortRange(m_port);
@@ -173,12 +173,13 @@ void LocalFtpServer::StartVsftpd(bool ipv6, const FtpServerTls* tls) {
             "pasv_enable=YES\npasv_min_port=%4\npasv_max_port=%5\nconnect_from_port_20=NO\n"
             "xferlog_enable=YES\nxferlog_std_format=NO\nlog_ftp_protocol=YES\n"
             "vsftpd_log_file=%6\nsyslog_enable=NO\ndual_log_enable=NO\ntcp_wrappers=NO\n"
-            "userlist_enable=NO\nmax_clients=0\nmax_per_ip=0\n")
+            "userlist_enable=NO\nmax_clients=0\nmax_per_ip=%7\n")
             .arg(m_port)
             .arg(m_root, empty)
             .arg(passive)
             .arg(passive + kPassivePortCount - 1)
-            .arg(m_folder.filePath(QStringLiteral("vsftpd.log")));
+            .arg(m_folder.filePath(QStringLiteral("vsftpd.log")))
+            .arg(maxConnections);
     // Without root the server cannot change users or chroot; it then serves
     // every session as the user who started it.
     if (geteuid() != 0) {
@@ -227,6 +228,13 @@ void LocalFtpServer::StartFaulty(const FtpFaults& faults, const FtpServerTls* tl
         arguments << QStringLiteral("--refuse-list");
     if (faults.delayMs > 0)
         arguments << QStringLiteral("--delay-ms") << QString::number(faults.delayMs);
+    if (faults.latencyMs > 0)
+        arguments << QStringLiteral("--latency-ms") << QString::number(faults.latencyMs);
+    if (faults.maxConnections > 0)
+        arguments << QStringLiteral("--max-connections") << QString::number(faults.maxConnections);
+    if (!faults.dropDuring.isEmpty())
+        arguments << QStringLiteral("--drop-during") << faults.dropDuring
+                  << QStringLiteral("--drop-times") << QString::number(faults.dropTimes);
     if (!faults.hangOn.isEmpty())
         arguments << QStringLiteral("--hang-on") << faults.hangOn;
     if (faults.throttle > 0)

@@ -19,7 +19,11 @@ struct FtpFaults {
     bool refuseRename = false;  // every RNFR answered 502
     bool refuseReplace = false; // RNTO over an existing file answered 553
     bool denyMlsd = false;      // ProFTPD: MLSD refused though FEAT offers it
-    int delayMs = 0;            // each command answered this much later
+    int delayMs = 0;            // each command answered this much later, one after another
+    int latencyMs = 0;          // each reply sent this long after its command, as from afar
+    int maxConnections = 0;     // vsftpd and Faulty: more from one address answered 421
+    QString dropDuring;         // the upload of this name ends with its connection closed
+    int dropTimes = 1;          // that many times; 0: every time
     QString hangOn;             // this command, and all after it, never answered
     int throttle = 0;           // uploads taken at most this many bytes a second
     QStringList listExtra;      // lines added to every name listing
@@ -58,7 +62,7 @@ public:
 
 private:
     void Prepare();
-    void StartVsftpd(bool ipv6, const FtpServerTls* tls);
+    void StartVsftpd(bool ipv6, const FtpServerTls* tls, int maxConnections);
     void StartPyftpdlib();
     void StartProftpd(bool denyMlsd);
     void StartFaulty(const FtpFaults& faults, const FtpServerTls* tls);

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -180,6 +181,10 @@ private slots:
     void emptyDirectoryAndDotFiles_data();
     void emptyDirectoryAndDotFiles();
     void publishingOverIPv6();
+    void serverTakesFewerConnections_data();
+    void serverTakesFewerConnections();
+    void connectionDroppedDuringUpload_data();
+    void connectionDroppedDuringUpload();
 
 private:
     QTemporaryDir m_settings;
@@ -447,6 +452,79 @@ void TestPublishRun::publishingOverIPv6() {
     QCOMPARE(FilesOn(*server), site.Files());
     QVERIFY(server->ReceivedCommands().contains(QStringLiteral("EPSV")));
     QVERIFY(!server->ReceivedCommands().contains(QStringLiteral("PASV")));
+}
+
+void TestPublishRun::serverTakesFewerConnections_data() {
+    QTest::addColumn<FtpServerKind>("kind");
+    QTest::addColumn<int>("delayMs");
+    QTest::addRow("pyftpdlib, every reply 40 ms late") << FtpServerKind::Faulty << 40;
+    QTest::addRow("vsftpd") << FtpServerKind::Vsftpd << 0;
+}
+
+// The server takes two connections of the four the run asks for: the
+// others' refusal (421) is no failure, and the site arrives whole.
+void TestPublishRun::serverTakesFewerConnections() {
+    QFETCH(FtpServerKind, kind);
+    QFETCH(int, delayMs);
+    FtpFaults faults;
+    faults.delayMs = delayMs;
+    faults.maxConnections = 2;
+    const LocalFtpServer server(kind, faults);
+    const Site site;
+    for (int i = 0; i < 12; ++i)
+        site.Put(QStringLiteral("p%1.htm").arg(i), QByteArray(100 * (i + 1), 'p'));
+
+    const TPublishReport report = Publish(server, site.path);
+    QVERIFY2(CompletedWithoutErrors(report), qPrintable(Text(report)));
+    QCOMPARE(FilesOn(server), site.Files());
+    QCOMPARE(report.connections, 2);
+    QVERIFY2(report.connectionRefusal.startsWith(QStringLiteral("421")),
+             qPrintable(report.connectionRefusal));
+    QVERIFY2(
+        Text(report).contains(QString::fromUtf8("одновременно: 2 (больше сервер не принял: 421")),
+        qPrintable(Text(report)));
+    QCOMPARE(Names(report, Kind::Uploaded).size(), 17);
+}
+
+void TestPublishRun::connectionDroppedDuringUpload_data() {
+    QTest::addColumn<int>("drops");
+    QTest::addRow("once: sent over another connection") << 1;
+    QTest::addRow("every time: failed, index held") << 0;
+}
+
+// The server closes the connection a page is going up on. The page is sent
+// once more over another connection; a page that never arrives is not
+// published, and index does not go up without it.
+void TestPublishRun::connectionDroppedDuringUpload() {
+    QFETCH(int, drops);
+    FtpFaults faults;
+    faults.dropDuring = QStringLiteral("a.htm");
+    faults.dropTimes = drops;
+    const LocalFtpServer server(FtpServerKind::Faulty, faults);
+    const QString remote = server.LocalDirectory() + u'/';
+    const QByteArray oldIndex = IndexOf({QStringLiteral("b.htm")});
+    Write(remote + QStringLiteral("index"), oldIndex);
+    const Site site;
+
+    const TPublishReport report = Publish(server, site.path);
+    QCOMPARE(report.outcome, TPublishOutcome::Completed);
+    const bool arrives = drops == 1;
+    QCOMPARE(report.Failures(), arrives ? 0 : 1);
+    QCOMPARE(Names(report, Kind::Uploaded).count(QStringLiteral("a.htm")), arrives ? 1 : 0);
+    QCOMPARE(Names(report, Kind::Failed),
+             arrives ? QStringList() : QStringList{QStringLiteral("a.htm")});
+    QCOMPARE(IsPublishedWord(FileAttributes(site.path + QStringLiteral("a.htm"))), arrives);
+    QCOMPARE(QFile::exists(remote + QStringLiteral("a.htm")), arrives);
+    if (arrives) {
+        QCOMPARE(FilesOn(server), site.Files());
+    } else {
+        QCOMPARE(ReadAll(remote + QStringLiteral("index")), oldIndex);
+        QCOMPARE(Names(report, Kind::Held), QStringList{QStringLiteral("index")});
+        QCOMPARE(ReadAll(remote + QStringLiteral("pic.jpg")), QByteArray("picture"));
+    }
+    // Tried on the connection that broke, then once more on another.
+    const QRegularExpression storeOfA(QStringLiteral("^STOR \\S*a\\.htm$"));
+    QCOMPARE(server.ReceivedCommands().filter(storeOfA).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestPublishRun)

@@ -188,11 +188,15 @@ FtpFaults SlowUploads() {
     return faults;
 }
 
-// A changed 1 MB file that is sent first: its upload takes seconds.
-QByteArray WriteBigFirstFile(SiteFixture& site) {
+// Changed 1 MB files "0-big.bin", "1-big.bin", …, sent before the rest, one
+// more than the run's connections: each upload takes seconds.
+QByteArray WriteBigFirstFiles(SiteFixture& site) {
     const QByteArray big(1024 * 1024, 'b');
-    SiteFixture::WriteFile(site.SiteFile(QStringLiteral("0-big.bin")), big);
-    SetChanged(site.SiteFile(QStringLiteral("0-big.bin")));
+    for (int i = 0; i <= kDefaultConnections; ++i) {
+        const QString name = site.SiteFile(QStringLiteral("%1-big.bin").arg(i));
+        SiteFixture::WriteFile(name, big);
+        SetChanged(name);
+    }
     return big;
 }
 
@@ -245,7 +249,7 @@ private slots:
     void refusedListingSendsEverything();
     void namesThatCannotBeSentFailAlone();
     void serverThatStopsAnswering();
-    void stopEndsAfterTheCurrentFileAndHoldsOff();
+    void stopEndsAfterTheFilesUnderWayAndHoldsOff();
     void closingDuringARunStopsItThenSaves();
     void progressTextStartsAtTheBarInEveryRun();
     void unknownCertificateIsAskedOnceThenPinned_data();
@@ -501,7 +505,7 @@ void TestPublishing::remoteCleanupAndCaseRules() {
 }
 
 // Dir names a directory of the host's own files: the question comes from
-// the run's thread to the window, and Нет keeps them.
+// the run's thread to the window, and Нет keeps them, in later runs too.
 void TestPublishing::deletionQuestionInTheWindow() {
     const LocalFtpServer server(FtpServerKind::Vsftpd);
     const QString remote = server.LocalDirectory() + u'/';
@@ -525,12 +529,23 @@ void TestPublishing::deletionQuestionInTheWindow() {
     QVERIFY(form->PublishCommand().LastReportText().contains(
         Utf8("Оставлены на сервере по ответу «Нет» (2)")));
 
-    // The answer held for that run only: the directory now holds the
-    // site's index, and two files are no reason to ask.
+    // The directory now holds the site's index, and two stale files alone
+    // are no reason to ask; but these the user kept: asked again, Нет
+    // keeps them again, and only Да lets them go.
     Publish(*form);
-    QCOMPARE(site.asker.questions.size(), 1);
+    QCOMPARE(site.asker.questions.size(), 2);
+    for (const QString& name : theirs)
+        QVERIFY(QFileInfo::exists(remote + name));
+    site.asker.answers = {true};
+    Publish(*form);
+    QCOMPARE(site.asker.questions.size(), 3);
     for (const QString& name : theirs)
         QVERIFY(!QFileInfo::exists(remote + name));
+    // Gone, they are asked about no more.
+    SiteFixture::WriteFile(remote + theirs.front(), "the host's, again");
+    Publish(*form);
+    QCOMPARE(site.asker.questions.size(), 3);
+    QVERIFY(!QFileInfo::exists(remote + theirs.front()));
 }
 
 void TestPublishing::refusedUploadIsReportedAndSentAgain() {
@@ -638,12 +653,12 @@ void TestPublishing::serverThatStopsAnswering() {
     QVERIFY(!IsPublished(site.SiteFile(kA)));
 }
 
-void TestPublishing::stopEndsAfterTheCurrentFileAndHoldsOff() {
+void TestPublishing::stopEndsAfterTheFilesUnderWayAndHoldsOff() {
     const LocalFtpServer server(FtpServerKind::Faulty, SlowUploads());
     SiteFixture site;
     AllowClearText(site.SitePath());
     WriteSmallSite(site);
-    const QByteArray big = WriteBigFirstFile(site);
+    const QByteArray big = WriteBigFirstFiles(site);
     SetChanged(site.SiteFile(QStringLiteral("Notes.TXT")));
     auto form = site.OpenForm();
     TTreeNode* first = form->Tree().Root(0);
@@ -664,9 +679,20 @@ void TestPublishing::stopEndsAfterTheCurrentFileAndHoldsOff() {
     QTRY_VERIFY_WITH_TIMEOUT(!form->PublishCommand().IsRunning(), 30000);
     const QString status = form->StatusPanel()->text();
     QVERIFY2(status.startsWith(Utf8("Синхронизация остановлена ")), qPrintable(status));
-    // The file under way went up whole; what came after did not.
-    QCOMPARE(SiteFixture::ReadFile(server.LocalDirectory() + QStringLiteral("/0-big.bin")), big);
-    QVERIFY(IsPublished(site.SiteFile(QStringLiteral("0-big.bin"))));
+    // The files under way went up whole and are published; the one no
+    // connection had begun is neither, nor is anything after it.
+    int sent = 0;
+    for (int i = 0; i <= kDefaultConnections; ++i) {
+        const QString name = QStringLiteral("%1-big.bin").arg(i);
+        const QString remote = server.LocalDirectory() + u'/' + name;
+        const bool published = IsPublished(site.SiteFile(name));
+        QCOMPARE(QFileInfo::exists(remote), published);
+        if (published) {
+            QCOMPARE(SiteFixture::ReadFile(remote), big);
+            ++sent;
+        }
+    }
+    QVERIFY2(sent >= 1 && sent <= kDefaultConnections, qPrintable(QString::number(sent)));
     QVERIFY(!QFileInfo::exists(server.LocalDirectory() + QStringLiteral("/notes.txt")));
     QVERIFY(!QFileInfo::exists(server.LocalDirectory() + QStringLiteral("/index")));
     QCOMPARE(FileAttributes(site.SiteFile(QStringLiteral("Notes.TXT"))),
@@ -688,7 +714,7 @@ void TestPublishing::closingDuringARunStopsItThenSaves() {
     SiteFixture site;
     AllowClearText(site.SitePath());
     WriteSmallSite(site);
-    WriteBigFirstFile(site);
+    WriteBigFirstFiles(site);
     SiteFixture::WriteFile(site.SiteFile(QStringLiteral("discarded.txt")), "x");
     SetDiscarded(site.SiteFile(QStringLiteral("discarded.txt")));
     auto form = site.OpenForm();
