@@ -11,8 +11,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QShowEvent>
+#include <QSignalBlocker>
+#include <QSpinBox>
 
 namespace quillery {
+namespace {
+
+const QString kEntryConnections = QStringLiteral("Connections");
+
+} // namespace
 
 TFTPDlg::TFTPDlg(QWidget* parent, Asker& asker)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
@@ -25,6 +32,25 @@ TFTPDlg::TFTPDlg(QWidget* parent, Asker& asker)
     m_username = AddField(*grid, kEntryUsername, "Логин:");
     m_password = AddField(*grid, kEntryPassword, "Пароль:");
     m_dir = AddField(*grid, kEntryDir, "Директория на сервере:");
+    m_connections = new QSpinBox(this);
+    m_connections->setObjectName(kEntryConnections);
+    m_connections->setRange(1, kMaxConnections);
+    m_connections->setToolTip(QStringLiteral(
+        "Сколько файлов отправлять одновременно. Если сервер примет меньше соединений, "
+        "публикация пойдёт по тем, что он принял."));
+    auto* connectionsLabel = new QLabel(QStringLiteral("Соединений одновременно:"), this);
+    connectionsLabel->setBuddy(m_connections);
+    const int row = grid->rowCount();
+    grid->addWidget(connectionsLabel, row, 0);
+    grid->addWidget(m_connections, row, 1, Qt::AlignLeft);
+    connect(m_connections, &QSpinBox::valueChanged, this, [this](int connections) {
+        RunReportingErrors(m_asker, [&] {
+            TIniView siteKey(SiteKeyPath(m_sitePath));
+            siteKey.WriteText(QLatin1String(kSectionFtp), kEntryConnections,
+                              QString::number(connections));
+            siteKey.Close();
+        });
+    });
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     grid->setColumnMinimumWidth(1, 220);
@@ -43,7 +69,8 @@ TFTPDlg::TFTPDlg(QWidget* parent, Asker& asker)
     setTabOrder(m_host, m_username);
     setTabOrder(m_username, m_password);
     setTabOrder(m_password, m_dir);
-    setTabOrder(m_dir, m_ok);
+    setTabOrder(m_dir, m_connections);
+    setTabOrder(m_connections, m_ok);
     setTabOrder(m_ok, m_cancel);
 }
 
@@ -72,10 +99,20 @@ void TFTPDlg::FormShow() {
             const TIniView siteKey(SiteKeyPath(m_sitePath));
             for (QLineEdit* edit : {m_host, m_username, m_dir})
                 edit->setText(siteKey.ReadText(QLatin1String(kSectionFtp), edit->objectName()));
+            bool number = false;
+            const int connections =
+                siteKey.ReadText(QLatin1String(kSectionFtp), kEntryConnections).toInt(&number);
+            const QSignalBlocker quiet(m_connections);
+            m_connections->setValue(number ? connections : kDefaultConnections);
         }
         m_password->setText(ReadSitePassword(m_sitePath));
     });
     m_host->setFocus();
+}
+
+TFtpAccount TFTPDlg::Account() const {
+    return {m_host->text(), m_username->text(), m_password->text(), m_dir->text(),
+            m_connections->value()};
 }
 
 void TFTPDlg::EditExit(QLineEdit* edit) {

@@ -1,18 +1,22 @@
 #pragma once
 
+#include "publish/remote_folder.h"
+
 #include <QDialog>
 
 class QGridLayout;
 class QLineEdit;
 class QAbstractButton;
+class QSpinBox;
 
 namespace quillery {
 
 class Asker;
 
-// TFTPDlg: the site's FTP account. Each field is stored in section "FTP" of
-// the site key at every keystroke, so a cancelled dialog keeps what was
-// typed; the password goes to the system's keyring where one answers.
+// TFTPDlg: the site's FTP account and how many connections publishing may
+// use at once. Each field is stored in section "FTP" of the site key at
+// every keystroke, so a cancelled dialog keeps what was typed; the password
+// goes to the system's keyring where one answers.
 class TFTPDlg final : public QDialog {
     Q_OBJECT
 public:
@@ -23,6 +27,7 @@ public:
     QLineEdit* Username() const { return m_username; }
     QLineEdit* Password() const { return m_password; }
     QLineEdit* Dir() const { return m_dir; }
+    QSpinBox* Connections() const { return m_connections; }
     QAbstractButton* OKBtn() const { return m_ok; }
     QAbstractButton* CancelBtn() const { return m_cancel; }
 
@@ -33,6 +38,8 @@ public:
     void FormShow();
     // Stores the text of edit under the entry named like it.
     void EditExit(QLineEdit* edit);
+    // The account as the fields hold it.
+    TFtpAccount Account() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -46,6 +53,7 @@ private:
     QLineEdit* m_username;
     QLineEdit* m_password;
     QLineEdit* m_dir;
+    QSpinBox* m_connections;
     QAbstractButton* m_ok;
     QAbstractButton* m_cancel;
 };

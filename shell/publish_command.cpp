@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
 #include <QProgressBar>
 #include <QToolButton>
@@ -77,9 +76,7 @@ void TPublishCommand::FTPExecute(QAbstractButton* button) {
         return;
     pressed.Release();
 
-    const TFtpAccount account{m_dialog.Host()->text(), m_dialog.Username()->text(),
-                              m_dialog.Password()->text(), m_dialog.Dir()->text()};
-    m_publisher.Start(m_sitePath, account);
+    m_publisher.Start(m_sitePath, m_dialog.Account());
     m_progress->setRange(0, 0);
     m_stop->setEnabled(true);
     m_indicator->show();

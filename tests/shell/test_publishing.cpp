@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTest>
@@ -162,6 +163,10 @@ void AnswerDialog(TMainForm& form, std::optional<Account> account, bool confirm)
                 QTest::keyClick(edit, Qt::Key_Delete);
                 QTest::keyClicks(edit, text);
             }
+            QSpinBox* connections = dialog->Connections();
+            connections->setFocus();
+            connections->selectAll();
+            QTest::keyClicks(connections, QString::number(account->Connections));
         }
         QWidget* focus = dialog->focusWidget() ? dialog->focusWidget() : dialog;
         QTest::keyClick(focus, confirm ? Qt::Key_Return : Qt::Key_Escape);
@@ -238,6 +243,7 @@ private slots:
     void init() { testing::ResetAttributeRefusalState(); }
 
     void accountDialog();
+    void connectionsAreTheSitesSetting();
     void firstRunSendsTheSiteThenOnlyWhatChanged_data();
     void firstRunSendsTheSiteThenOnlyWhatChanged();
     void cancelSendsNothingAndKeepsWhatWasTyped();
@@ -281,6 +287,17 @@ void CheckAccountDialog(TMainForm& form) {
         QVERIFY((*it)->geometry().right() < edit->geometry().left());
         QTest::keyClick(edit, Qt::Key_Tab);
     }
+    // Then how many connections publishing may use, 4 unless set.
+    QSpinBox* connections = dialog->Connections();
+    QCOMPARE(dialog->focusWidget(), connections);
+    QCOMPARE(connections->value(), kDefaultConnections);
+    QCOMPARE(connections->minimum(), 1);
+    QCOMPARE(connections->maximum(), kMaxConnections);
+    const auto labels = dialog->findChildren<QLabel*>();
+    QVERIFY(std::any_of(labels.begin(), labels.end(), [&](QLabel* label) {
+        return label->buddy() == connections && label->text() == Utf8("Соединений одновременно:");
+    }));
+    QTest::keyClick(connections, Qt::Key_Tab);
     QCOMPARE(dialog->focusWidget(), dialog->OKBtn());
     QCOMPARE(dialog->OKBtn()->text(), QStringLiteral("OK"));
     QCOMPARE(dialog->CancelBtn()->text(), Utf8("Отмена"));
@@ -311,6 +328,41 @@ void TestPublishing::accountDialog() {
     QVERIFY(shown);
     QVERIFY(!dialog->isVisible());
     QVERIFY(!FtpButton(*form)->isDown());
+}
+
+// The number typed is kept for the site, even when the dialog is
+// cancelled, and the run uses it; a hand-edited number out of range is
+// brought into it.
+void TestPublishing::connectionsAreTheSitesSetting() {
+    const LocalFtpServer server(FtpServerKind::Pyftpdlib);
+    SiteFixture site;
+    AllowClearText(site.SitePath());
+    WriteSmallSite(site);
+    auto form = site.OpenForm();
+    Account account = AccountOf(server);
+    account.Connections = 2;
+    AnswerDialog(*form, account, false);
+    form->ActionListEdit().FTP->trigger();
+    QVERIFY(!form->PublishCommand().IsRunning());
+
+    // Shown again from the site key.
+    Publish(*form);
+    QCOMPARE(form->FTPDlg()->Connections()->value(), 2);
+    const QString report = form->PublishCommand().LastReportText();
+    QVERIFY2(report.contains(Utf8("одновременно: 2\n")), qPrintable(report));
+
+    {
+        TIniView siteKey(SiteKeyPath(site.SitePath()));
+        siteKey.WriteText(QLatin1String(kSectionFtp), QStringLiteral("Connections"),
+                          QStringLiteral("12"));
+    }
+    int shown = 0;
+    WhenShown(form->FTPDlg(), [&] {
+        shown = form->FTPDlg()->Connections()->value();
+        QTest::keyClick(form->FTPDlg()->focusWidget(), Qt::Key_Escape);
+    });
+    form->ActionListEdit().FTP->trigger();
+    QCOMPARE(shown, kMaxConnections);
 }
 
 void TestPublishing::firstRunSendsTheSiteThenOnlyWhatChanged_data() {
