@@ -43,6 +43,10 @@ std::string UpperCased(std::string_view text) {
     return result;
 }
 
+const char* TypeCommand(FtpTransferType type) {
+    return type == FtpTransferType::ftASCII ? "TYPE A" : "TYPE I";
+}
+
 std::string_view FirstWord(std::string_view line) {
     return line.substr(0, line.find_first_of(" \t"));
 }
@@ -255,16 +259,19 @@ void FtpClient::Login() {
             SendCommand(FtpCommand("ACCT", m_account), {202, 230, 500});
         }
     }
-    ReadFeatures();
-    SetType(m_transferType);
-    ReadSystemDescription();
+    // None of these waits for another's reply: one write, one round trip.
+    const auto deadline = SteadyClock::now() + ReadLimit();
+    SendLine(std::string("FEAT\r\n") + TypeCommand(m_transferType) + "\r\nSYST");
+    TakeFeatures(ReadReply(deadline, {}));
+    ReadReply(deadline, {200});
+    m_currentType = m_transferType;
+    TakeSystemDescription(ReadReply(deadline, {}));
     if (WantsServerZone()) {
         ReadServerZone();
     }
 }
 
-void FtpClient::ReadFeatures() {
-    const FtpReply reply = SendCommand("FEAT", {});
+void FtpClient::TakeFeatures(const FtpReply& reply) {
     if (reply.text.size() > 2) {
         m_features.assign(reply.text.begin() + 1, reply.text.end() - 1);
     }
@@ -278,12 +285,11 @@ bool FtpClient::SupportsFeature(std::string_view name) const {
 }
 
 void FtpClient::SetType(FtpTransferType type) {
-    SendCommand(type == FtpTransferType::ftASCII ? "TYPE A" : "TYPE I", {200});
+    SendCommand(TypeCommand(type), {200});
     m_currentType = type;
 }
 
-void FtpClient::ReadSystemDescription() {
-    const FtpReply reply = SendCommand("SYST", {});
+void FtpClient::TakeSystemDescription(const FtpReply& reply) {
     m_systemDescription = reply.code == 500 ? "Unknown" : FirstTextLine(reply);
 }
 

@@ -127,8 +127,9 @@ private:
     // The handshake on a data connection, with the control's session.
     void SecureDataConnection(ByteStream& data);
     void Login();
-    void ReadFeatures();
-    void ReadSystemDescription();
+    // The replies to FEAT and SYST.
+    void TakeFeatures(const FtpReply& reply);
+    void TakeSystemDescription(const FtpReply& reply);
     void ReadServerZone();
     bool WantsServerZone() const;
     void SetType(FtpTransferType type);

@@ -75,11 +75,11 @@ void Throughput(const QString& work) {
     }
     const double changedRatio = best[0] / best[1];
     const double unchangedRatio = best[2] / best[3];
-    std::printf("best changed: publishing %.3f s, lftp %.3f s, ratio %.2f (target <= 1.0) %s\n",
-                best[0], best[1], changedRatio, changedRatio <= 1.0 ? "met" : "MISSED");
+    std::printf("best changed: publishing %.3f s, lftp %.3f s, ratio %.2f (target <= 0.8) %s\n",
+                best[0], best[1], changedRatio, changedRatio <= 0.8 ? "met" : "MISSED");
     std::printf("best unchanged: publishing %.3f s, lftp %.3f s, ratio %.2f (target <= 0.5) %s\n",
                 best[2], best[3], unchangedRatio, unchangedRatio <= 0.5 ? "met" : "MISSED");
-    if (changedRatio > 1.0 || unchangedRatio > 0.5)
+    if (changedRatio > 0.8 || unchangedRatio > 0.5)
         throw Error("a publishing target was missed");
 }
 

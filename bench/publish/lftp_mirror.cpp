@@ -9,15 +9,17 @@
 #include <QProcessEnvironment>
 
 double MirrorWithLftp(const LocalFtpServer& server, const QString& source, const QString& home,
-                      const QString& settings) {
+                      const QString& settings, int connections) {
     const QString script =
         settings +
         QStringLiteral("set ftp:passive-mode true; set net:max-retries 1; "
-                       "set net:connection-limit 1; set mirror:parallel-transfer-count 1; "
-                       "open -u %1,%2 -p %3 127.0.0.1; mirror -R --no-perms --no-symlinks %4 %5")
+                       "set net:connection-limit %6; set mirror:parallel-transfer-count %6; "
+                       "open -u %1,%2 -p %3 127.0.0.1; "
+                       "mirror -R --parallel=%6 --no-perms --no-symlinks %4 %5")
             .arg(server.UserName(), server.Password())
             .arg(server.Port())
-            .arg(source, server.RemoteDirectory());
+            .arg(source, server.RemoteDirectory())
+            .arg(connections);
     QProcess lftp;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home);

@@ -102,9 +102,12 @@ def main():
 
         def add_channel(self, *args, **kwargs):
             super().add_channel(*args, **kwargs)
+            # On the connection's own thread now, before its loop starts
+            # (whose first wait would not see a reply scheduled here).
             if (threading.current_thread() is not threading.main_thread()
                     and getattr(self, "late_replies", None)):
-                self.schedule_late_replies()
+                time.sleep(max(self.late_replies[-1][0] - time.monotonic(), 0))
+                self.send_late_replies()
 
         def schedule_late_replies(self):
             wait = max(self.late_replies[-1][0] - time.monotonic(), 0)
