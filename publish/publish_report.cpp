@@ -129,12 +129,10 @@ QString PublishReportText(const TPublishReport& report, const QLocale& locale) {
     text += Utf8("Сервер: %1, директория: «%2»\n").arg(report.host, report.dir);
     if (!report.protection.isEmpty())
         text += Utf8("Соединение: ") + report.protection + u'\n';
-    if (report.connections > 0) {
-        text += Utf8("Файлы отправлялись по соединениям, одновременно: %1").arg(report.connections);
-        if (!report.connectionRefusal.isEmpty())
-            text += Utf8(" (больше сервер не принял: %1)").arg(report.connectionRefusal);
-        text += u'\n';
-    }
+    if (report.connections > 0)
+        text += Utf8("Соединений одновременно: %1\n").arg(report.connections);
+    if (!report.connectionRefusal.isEmpty())
+        text += Utf8("Больше соединений сервер не принял: %1\n").arg(report.connectionRefusal);
     if (!report.connectionError.isEmpty())
         text += Utf8("Причина: ") + report.connectionError + u'\n';
     if (report.outcome == TPublishOutcome::ConnectionLost)

@@ -480,9 +480,9 @@ void TestPublishRun::serverTakesFewerConnections() {
     QCOMPARE(report.connections, 2);
     QVERIFY2(report.connectionRefusal.startsWith(QStringLiteral("421")),
              qPrintable(report.connectionRefusal));
-    QVERIFY2(
-        Text(report).contains(QString::fromUtf8("одновременно: 2 (больше сервер не принял: 421")),
-        qPrintable(Text(report)));
+    QVERIFY2(Text(report).contains(QString::fromUtf8(
+                 "Соединений одновременно: 2\nБольше соединений сервер не принял: 421")),
+             qPrintable(Text(report)));
     QCOMPARE(Names(report, Kind::Uploaded).size(), 17);
 }
 
