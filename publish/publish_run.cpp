@@ -149,9 +149,12 @@ TPublishReport TPublishRun::Run() {
 
 bool TPublishRun::Connect() {
     try {
-        m_folder.Connect(m_account, {m_sitePath, [this](const QString& question) {
-                                         return m_progress.Ask(question);
-                                     }});
+        m_folder.Connect(m_account,
+                         {m_sitePath,
+                          [this](const QString& question) { return m_progress.Ask(question); },
+                          [this](const QString& prompt) {
+                              return Secret(prompt, true);
+                          }});
         m_report.protection = m_folder.Protection();
         return true;
     } catch (const TDeclinedError& declined) {
@@ -176,8 +179,26 @@ bool TPublishRun::OpenDirectory() {
 }
 
 void TPublishRun::OpenAnother(TRemoteFolder& folder) {
-    folder.Connect(m_account, {m_sitePath, {}});
+    folder.Connect(m_account, {m_sitePath, {}, [this](const QString& prompt) {
+                                   return Secret(prompt, false);
+                               }});
     folder.Open(m_account.Dir.toStdString());
+}
+
+std::optional<QString> TPublishRun::Secret(const QString& prompt, bool mayAsk) {
+    {
+        const std::lock_guard lock(m_lock);
+        if (const auto known = m_secrets.find(prompt); known != m_secrets.end())
+            return known->second;
+    }
+    if (!mayAsk)
+        return std::nullopt;
+    std::optional<QString> answer = m_progress.AskSecret(prompt);
+    if (answer) {
+        const std::lock_guard lock(m_lock);
+        m_secrets[prompt] = *answer;
+    }
+    return answer;
 }
 
 void TPublishRun::List() {

@@ -5,8 +5,10 @@
 
 #include <QString>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -30,6 +32,9 @@ public:
     virtual void Advanced(int /*done*/) {}
     // A Yes/No question to the user, Нет by default; the run waits for it.
     virtual bool Ask(const QString& /*text*/) { return false; }
+    // A secret the run never keeps (an SSH key's passphrase); none when the
+    // user cancels. The run waits for it.
+    virtual std::optional<QString> AskSecret(const QString& /*prompt*/) { return std::nullopt; }
 };
 
 // The settings publishing gives the main window's client: passive data
@@ -84,6 +89,9 @@ private:
     // Another connection of the pool: logged in and in the directory,
     // asking no question (the first connection asked them).
     void OpenAnother(TRemoteFolder& folder);
+    // Each secret is asked once a run, on the first connection; the others
+    // take the answer given there.
+    std::optional<QString> Secret(const QString& prompt, bool mayAsk);
     void List();
     void RemoveLeftovers();
     void Plan();
@@ -144,6 +152,7 @@ private:
     bool m_indexSent = false;
     Replace m_replace = Replace::Rename;
     int m_done = 0;
+    std::map<QString, QString> m_secrets;
     // The latest reason a connection broke.
     QString m_lossReason;
     // Set when no connection to the server is left.

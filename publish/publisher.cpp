@@ -16,16 +16,20 @@ namespace {
 // queued to the publisher's thread.
 class SignalProgress final : public TPublishProgress {
 public:
-    SignalProgress(TPublisher& publisher, std::function<bool(const QString&)> ask)
-        : m_publisher(publisher), m_ask(std::move(ask)) {}
+    using AskSecretFn = std::function<std::optional<QString>(const QString&)>;
+    SignalProgress(TPublisher& publisher, std::function<bool(const QString&)> ask,
+                   AskSecretFn askSecret)
+        : m_publisher(publisher), m_ask(std::move(ask)), m_askSecret(std::move(askSecret)) {}
     void Step() override { emit m_publisher.ProgressStep(); }
     void Planned(int total) override { emit m_publisher.Planned(total); }
     void Advanced(int done) override { emit m_publisher.Advanced(done); }
     bool Ask(const QString& text) override { return m_ask(text); }
+    std::optional<QString> AskSecret(const QString& prompt) override { return m_askSecret(prompt); }
 
 private:
     TPublisher& m_publisher;
     std::function<bool(const QString&)> m_ask;
+    AskSecretFn m_askSecret;
 };
 
 } // namespace
@@ -46,7 +50,18 @@ void TPublisher::Start(const QString& sitePath, const TFtpAccount& account) {
     m_stop = std::stop_source();
     m_worker = std::thread([this, sitePath, account, stop = m_stop.get_token()] {
         SignalProgress progress(
-            *this, [this, stop](const QString& text) { return AskFromWorker(text, stop); });
+            *this,
+            [this, stop](const QString& text) {
+                return AskFromWorker<bool>([this, text] { return m_ask && m_ask(text); }, false,
+                                           stop);
+            },
+            [this, stop](const QString& prompt) {
+                return AskFromWorker<std::optional<QString>>(
+                    [this, prompt] {
+                        return m_askSecret ? m_askSecret(prompt) : std::optional<QString>();
+                    },
+                    std::nullopt, stop);
+            });
         TFtpRemoteFolder folder(m_client);
         TPublishRun run(folder, sitePath, account, progress, stop);
         const TPublishReport report = run.Run();
@@ -60,27 +75,29 @@ void TPublisher::Stop() {
         m_stop.request_stop();
 }
 
-bool TPublisher::AskFromWorker(const QString& text, std::stop_token stop) {
-    struct Answer {
+template <class Answer>
+Answer TPublisher::AskFromWorker(std::function<Answer()> question, Answer whenStopped,
+                                 std::stop_token stop) {
+    struct Reply {
         std::mutex lock;
         std::condition_variable_any given;
-        std::optional<bool> yes;
+        std::optional<Answer> answer;
     };
-    const auto answer = std::make_shared<Answer>();
+    const auto reply = std::make_shared<Reply>();
     QMetaObject::invokeMethod(
         this,
-        [this, text, answer] {
-            const bool yes = m_ask && m_ask(text);
-            const std::lock_guard lock(answer->lock);
-            answer->yes = yes;
-            answer->given.notify_all();
+        [question = std::move(question), reply] {
+            Answer answer = question();
+            const std::lock_guard lock(reply->lock);
+            reply->answer = std::move(answer);
+            reply->given.notify_all();
         },
         Qt::QueuedConnection);
     // A stop (the window closing) must not leave the worker waiting for a
     // question nobody will answer.
-    std::unique_lock lock(answer->lock);
-    answer->given.wait(lock, stop, [&] { return answer->yes.has_value(); });
-    return answer->yes.value_or(false);
+    std::unique_lock lock(reply->lock);
+    reply->given.wait(lock, stop, [&] { return reply->answer.has_value(); });
+    return reply->answer ? std::move(*reply->answer) : whenStopped;
 }
 
 void TPublisher::Deliver(const TPublishReport& report) {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace quillery {
@@ -33,6 +34,10 @@ public:
     // Puts the run's Yes/No questions to the user, on this object's thread;
     // the run waits for the answer. Without it every question is answered Нет.
     void SetAsk(std::function<bool(const QString&)> ask) { m_ask = std::move(ask); }
+    // The same for the secrets a run asks for; without it each is cancelled.
+    void SetAskSecret(std::function<std::optional<QString>(const QString&)> askSecret) {
+        m_askSecret = std::move(askSecret);
+    }
 
 signals:
     void ProgressStep();
@@ -42,12 +47,15 @@ signals:
 
 private:
     void Deliver(const TPublishReport& report);
-    // From the worker: blocks until the question is answered, or the run is
-    // stopped (then Нет).
-    bool AskFromWorker(const QString& text, std::stop_token stop);
+    // From the worker: runs question on this object's thread and blocks
+    // until it is answered, or the run is stopped (then whenStopped).
+    template <class Answer>
+    Answer AskFromWorker(std::function<Answer()> question, Answer whenStopped,
+                         std::stop_token stop);
 
     FtpClient& m_client;
     std::function<bool(const QString&)> m_ask;
+    std::function<std::optional<QString>(const QString&)> m_askSecret;
     std::stop_source m_stop;
     std::thread m_worker;
 };

@@ -1,6 +1,8 @@
 #include "shell/asker.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace quillery {
@@ -10,6 +12,15 @@ bool BoxAsker::Confirm(const QString& text, Answer byDefault) {
                                  QMessageBox::Yes | QMessageBox::No,
                                  byDefault == Answer::Yes ? QMessageBox::Yes : QMessageBox::No) ==
            QMessageBox::Yes;
+}
+
+std::optional<QString> BoxAsker::AskSecret(const QString& prompt) {
+    bool given = false;
+    const QString secret = QInputDialog::getText(m_parent, QApplication::applicationDisplayName(),
+                                                 prompt, QLineEdit::Password, {}, &given);
+    if (!given)
+        return std::nullopt;
+    return secret;
 }
 
 void BoxAsker::ShowError(const QString& text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 class QWidget;
 
@@ -14,6 +15,8 @@ public:
     enum class Answer { Yes, No };
     // A Yes/No confirmation; true for Yes. Enter gives byDefault.
     virtual bool Confirm(const QString& text, Answer byDefault = Answer::No) = 0;
+    // A secret typed unseen (an SSH key's passphrase); none when cancelled.
+    virtual std::optional<QString> AskSecret(const QString& prompt) = 0;
     virtual void ShowError(const QString& text) = 0;
     virtual void ShowWarning(const QString& text) = 0;
 };
@@ -25,6 +28,7 @@ public:
     Q_DISABLE_COPY_MOVE(BoxAsker)
 
     bool Confirm(const QString& text, Answer byDefault = Answer::No) override;
+    std::optional<QString> AskSecret(const QString& prompt) override;
     void ShowError(const QString& text) override;
     void ShowWarning(const QString& text) override;
 

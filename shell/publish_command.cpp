@@ -53,6 +53,7 @@ TPublishCommand::TPublishCommand(TFTPDlg& dialog, TPublisher& publisher, QLabel&
     connect(&m_publisher, &TPublisher::Finished, this, &TPublishCommand::Finished);
     m_publisher.SetAsk(
         [this](const QString& text) { return m_asker.Confirm(text, Asker::Answer::No); });
+    m_publisher.SetAskSecret([this](const QString& prompt) { return m_asker.AskSecret(prompt); });
 }
 
 bool TPublishCommand::IsRunning() const {

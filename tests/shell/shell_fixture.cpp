@@ -21,6 +21,13 @@ bool ScriptedAsker::Confirm(const QString& text, Answer) {
     return answers.isEmpty() ? false : answers.takeFirst();
 }
 
+std::optional<QString> ScriptedAsker::AskSecret(const QString& prompt) {
+    secretPrompts.append(prompt);
+    if (secrets.isEmpty())
+        return std::nullopt;
+    return secrets.takeFirst();
+}
+
 SiteFixture::SiteFixture() {
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, ConfigPath());

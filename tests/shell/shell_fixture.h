@@ -14,18 +14,22 @@ namespace quillery {
 
 class TTreeNode;
 
-// Answers questions from a list (No when it runs out) and keeps every text.
+// Answers questions from a list (No when it runs out), secrets from another
+// (cancelled when it runs out), and keeps every text.
 class ScriptedAsker final : public Asker {
 public:
     ScriptedAsker() = default;
     Q_DISABLE_COPY_MOVE(ScriptedAsker)
 
     bool Confirm(const QString& text, Answer byDefault = Answer::No) override;
+    std::optional<QString> AskSecret(const QString& prompt) override;
     void ShowError(const QString& text) override { errors.append(text); }
     void ShowWarning(const QString& text) override { warnings.append(text); }
 
     QList<bool> answers;
     QStringList questions;
+    QStringList secrets;
+    QStringList secretPrompts;
     QStringList errors;
     QStringList warnings;
 };
