@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,15 @@ struct TFtpAccount {
 };
 
 // Connecting may raise questions about security only the user can answer (a
-// server without encryption, a certificate nobody vouches for). Each Да is
-// kept in the site key of sitePath, so it is asked once per site; ask puts a
-// Yes/No question, Нет by default.
+// server without encryption, a certificate or host key nobody vouches for).
+// Each Да is kept in the site key of sitePath, so it is asked once per site;
+// ask puts a Yes/No question, Нет by default. askSecret asks for a secret
+// that is never kept (the passphrase of an SSH key) with the prompt given;
+// no value means the user cancelled. Without askSecret nothing is asked.
 struct TSiteQuestions {
     QString sitePath;
     std::function<bool(const QString&)> ask;
+    std::function<std::optional<QString>(const QString& prompt)> askSecret = {};
 };
 
 // Connecting ended by the user's Нет to such a question; nothing was sent.
