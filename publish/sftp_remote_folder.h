@@ -1,0 +1,65 @@
+#pragma once
+
+#include "publish/remote_folder.h"
+
+#include <QString>
+#include <chrono>
+
+struct ssh_session_struct;
+struct sftp_session_struct;
+
+namespace quillery {
+
+// The account's host names an SFTP server ("sftp://name[:port]").
+bool IsSftpHost(const QString& host);
+
+// The remote folder over SFTP (libssh). The server's host key must be in the
+// user's known_hosts or pinned for the site, or the user is asked first (see
+// ssh_trust.h); only then does the client log in: with the SSH agent when
+// SSH_AUTH_SOCK names one, then with ~/.ssh/id_ed25519, id_ecdsa and id_rsa
+// (an encrypted key's passphrase asked through site.askSecret), then with
+// the account's password. ~ is $HOME; ~/.ssh/config is not read. No wait
+// for the server lasts longer than the timeout.
+class TSftpRemoteFolder final : public TRemoteFolder {
+public:
+    TSftpRemoteFolder() = default;
+    ~TSftpRemoteFolder() override;
+    TSftpRemoteFolder(const TSftpRemoteFolder&) = delete;
+    TSftpRemoteFolder& operator=(const TSftpRemoteFolder&) = delete;
+
+    // For later connections; 20 seconds unless set.
+    void SetTimeout(std::chrono::seconds limit) { m_timeout = limit; }
+
+    void Connect(const TFtpAccount& account, const TSiteQuestions& site) override;
+    QString Protection() const override;
+    void Open(const std::string& dir) override;
+    std::vector<TRemoteEntry> List() override;
+    void Store(int descriptor, const std::string& name) override;
+    void Rename(const std::string& from, const std::string& to) override;
+    void Delete(const std::string& name) override;
+    bool IsFolder(const std::string& name) override;
+    bool Connected() const override;
+    void Disconnect() override;
+
+private:
+    void CheckHostKey(const QString& host, const TSiteQuestions& site);
+    void LogIn(const TFtpAccount& account, const TSiteQuestions& site);
+    bool LogInWithKey(const QString& path, const TSiteQuestions& site);
+    void StartSftp();
+    std::string Path(const std::string& name) const;
+    bool Exists(const std::string& path);
+    [[noreturn]] void Fail(const std::string& what);
+    // Why the last SFTP request about path failed.
+    std::string SftpFailure(const std::string& path) const;
+    [[noreturn]] void FailSftp(const std::string& path);
+
+    ssh_session_struct* m_ssh = nullptr;
+    sftp_session_struct* m_sftp = nullptr;
+    std::chrono::seconds m_timeout{20};
+    std::string m_directory;
+    QString m_knownHosts;
+    std::string m_hostEntry; // the server as known_hosts names it
+    bool m_pinned = false;
+};
+
+} // namespace quillery
