@@ -12,6 +12,7 @@
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,6 +235,7 @@ void TSftpRemoteFolder::Connect(const TFtpAccount& account, const TSiteQuestions
         ssh_options_set(m_ssh, SSH_OPTIONS_PROCESS_CONFIG, &no) != SSH_OK) {
         Fail("неверные параметры соединения SSH");
     }
+    m_watchdog.Reset();
     if (ssh_connect(m_ssh) != SSH_OK)
         Fail("не удалось соединиться с сервером SSH " + endpoint.host);
     CheckHostKey(account.Host.trimmed(), site);
@@ -273,20 +275,30 @@ void TSftpRemoteFolder::CheckHostKey(const QString& host, const TSiteQuestions& 
     }
 }
 
+TSocketWatchdog::Scope TSftpRemoteFolder::Bounded() {
+    return {m_watchdog, ssh_get_fd(m_ssh), m_timeout};
+}
+
+bool TSftpRemoteFolder::Accepted(const std::function<int()>& attempt) {
+    int result = SSH_AUTH_ERROR;
+    {
+        const auto bounded = Bounded();
+        result = attempt();
+    }
+    if (result == SSH_AUTH_ERROR && !ssh_is_connected(m_ssh))
+        Fail("соединение с сервером SSH потеряно при входе");
+    return result == SSH_AUTH_SUCCESS;
+}
+
 void TSftpRemoteFolder::LogIn(const TFtpAccount& account, const TSiteQuestions& site) {
-    const auto check = [this](int result) {
-        if (result == SSH_AUTH_ERROR && ssh_is_connected(m_ssh) == 0)
-            Fail("соединение с сервером SSH потеряно при входе");
-        return result == SSH_AUTH_SUCCESS;
-    };
-    if (check(ssh_userauth_none(m_ssh, nullptr)))
+    if (Accepted([this] { return ssh_userauth_none(m_ssh, nullptr); }))
         return;
     const int methods = ssh_userauth_list(m_ssh, nullptr);
     QStringList tried;
     if (methods & SSH_AUTH_METHOD_PUBLICKEY) {
         if (!qEnvironmentVariableIsEmpty("SSH_AUTH_SOCK")) {
             tried << QStringLiteral("агент SSH");
-            if (check(ssh_userauth_agent(m_ssh, nullptr)))
+            if (Accepted([this] { return ssh_userauth_agent(m_ssh, nullptr); }))
                 return;
         }
         for (const char* name : {"id_ed25519", "id_ecdsa", "id_rsa"}) {
@@ -300,7 +312,8 @@ void TSftpRemoteFolder::LogIn(const TFtpAccount& account, const TSiteQuestions& 
     }
     if ((methods & SSH_AUTH_METHOD_PASSWORD) && !account.Password.isEmpty()) {
         tried << QStringLiteral("пароль");
-        if (check(ssh_userauth_password(m_ssh, nullptr, Utf8(account.Password).c_str())))
+        const std::string password = Utf8(account.Password);
+        if (Accepted([&] { return ssh_userauth_password(m_ssh, nullptr, password.c_str()); }))
             return;
     }
     const std::string login =
@@ -320,10 +333,7 @@ bool TSftpRemoteFolder::LogInWithKey(const QString& path, const TSiteQuestions& 
     ssh_key loaded = nullptr;
     if (ssh_pki_import_pubkey_file((file + ".pub").c_str(), &loaded) == SSH_OK) {
         const Key publicKey(loaded);
-        const int offered = ssh_userauth_try_publickey(m_ssh, nullptr, publicKey.get());
-        if (offered == SSH_AUTH_ERROR && ssh_is_connected(m_ssh) == 0)
-            Fail("соединение с сервером SSH потеряно при входе");
-        if (offered != SSH_AUTH_SUCCESS)
+        if (!Accepted([&] { return ssh_userauth_try_publickey(m_ssh, nullptr, publicKey.get()); }))
             return false;
     }
     PassphraseAsk ask{site, path};
@@ -343,15 +353,12 @@ bool TSftpRemoteFolder::LogInWithKey(const QString& path, const TSiteQuestions& 
         }
         ask.again = true;
     }
-    if (!privateKey)
-        return false;
-    const int result = ssh_userauth_publickey(m_ssh, nullptr, privateKey.get());
-    if (result == SSH_AUTH_ERROR && ssh_is_connected(m_ssh) == 0)
-        Fail("соединение с сервером SSH потеряно при входе");
-    return result == SSH_AUTH_SUCCESS;
+    return privateKey &&
+           Accepted([&] { return ssh_userauth_publickey(m_ssh, nullptr, privateKey.get()); });
 }
 
 void TSftpRemoteFolder::StartSftp() {
+    const auto bounded = Bounded();
     m_sftp = sftp_new(m_ssh);
     if (!m_sftp)
         Fail("сервер SSH не открыл канал SFTP");
@@ -367,6 +374,7 @@ QString TSftpRemoteFolder::Protection() const {
 
 void TSftpRemoteFolder::Open(const std::string& dir) {
     const std::string path = dir.empty() ? std::string(".") : dir;
+    const auto bounded = Bounded();
     const Attributes attributes(sftp_stat(m_sftp, path.c_str()));
     if (!attributes)
         throw Error("не удалось открыть директорию на сервере: " + SftpFailure(path));
@@ -385,6 +393,7 @@ std::string TSftpRemoteFolder::Path(const std::string& name) const {
 
 std::vector<TRemoteEntry> TSftpRemoteFolder::List() {
     const std::string path = m_directory.empty() ? std::string(".") : m_directory;
+    const auto bounded = Bounded();
     const Dir dir(sftp_opendir(m_sftp, path.c_str()));
     if (!dir)
         FailSftp(path);
@@ -401,6 +410,7 @@ std::vector<TRemoteEntry> TSftpRemoteFolder::List() {
 
 void TSftpRemoteFolder::Store(int descriptor, const std::string& name) {
     const std::string path = Path(name);
+    const auto bounded = Bounded();
     File file(sftp_open(m_sftp, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
     if (!file)
         FailSftp(path);
@@ -416,6 +426,8 @@ void TSftpRemoteFolder::Store(int descriptor, const std::string& name) {
             throw Error(std::string("не удалось прочитать файл: ") + std::strerror(errno));
         if (read == 0)
             break;
+        // The limit is for each answer, not for the whole file.
+        m_watchdog.Arm(ssh_get_fd(m_ssh), m_timeout);
         if (sftp_write(file.get(), buffer.data(), std::size_t(read)) != read)
             FailSftp(path);
         offset += read;
@@ -430,12 +442,15 @@ void TSftpRemoteFolder::Store(int descriptor, const std::string& name) {
 void TSftpRemoteFolder::Rename(const std::string& from, const std::string& to) {
     const std::string source = Path(from);
     const std::string target = Path(to);
+    const auto bounded = Bounded();
     if (sftp_extension_supported(m_sftp, "posix-rename@openssh.com", "1")) {
         const std::optional<std::uint32_t> status =
             PosixRename(m_sftp, source, target, int(m_timeout.count()) * 1000);
         if (!status) {
+            const bool silent = ssh_is_connected(m_ssh) && !ssh_channel_is_eof(m_sftp->channel);
+            const std::string reason = silent ? Silence() : SessionError();
             Disconnect();
-            throw Error("соединение с сервером SFTP потеряно при переименовании: " + source);
+            throw Error("соединение с сервером SFTP потеряно (" + reason + ")");
         }
         if (*status != SSH_FX_OK)
             throw Error(SftpReason(int(*status)) + ": " + source);
@@ -449,12 +464,14 @@ void TSftpRemoteFolder::Rename(const std::string& from, const std::string& to) {
 
 void TSftpRemoteFolder::Delete(const std::string& name) {
     const std::string path = Path(name);
+    const auto bounded = Bounded();
     if (sftp_unlink(m_sftp, path.c_str()) != SSH_NO_ERROR)
         FailSftp(path);
 }
 
 bool TSftpRemoteFolder::IsFolder(const std::string& name) {
     const std::string path = Path(name);
+    const auto bounded = Bounded();
     const Attributes attributes(sftp_stat(m_sftp, path.c_str()));
     if (!attributes && !Connected())
         FailSftp(path);
@@ -470,10 +487,14 @@ bool TSftpRemoteFolder::Exists(const std::string& path) {
 }
 
 bool TSftpRemoteFolder::Connected() const {
-    return m_sftp && ssh_is_connected(m_ssh) != 0;
+    return m_sftp && !m_watchdog.Fired() && ssh_is_connected(m_ssh) != 0;
 }
 
+// Bounded too: the goodbye goes to a server that may no longer answer.
 void TSftpRemoteFolder::Disconnect() {
+    std::optional<TSocketWatchdog::Scope> bounded;
+    if (m_ssh && ssh_is_connected(m_ssh))
+        bounded.emplace(m_watchdog, ssh_get_fd(m_ssh), m_timeout);
     if (m_sftp) {
         sftp_free(m_sftp);
         m_sftp = nullptr;
@@ -485,15 +506,25 @@ void TSftpRemoteFolder::Disconnect() {
     }
 }
 
+std::string TSftpRemoteFolder::Silence() const {
+    return "сервер не ответил за " + std::to_string(m_timeout.count()) + " с";
+}
+
+std::string TSftpRemoteFolder::SessionError() const {
+    if (m_watchdog.Fired())
+        return Silence();
+    return m_ssh ? ssh_get_error(m_ssh) : "";
+}
+
 void TSftpRemoteFolder::Fail(const std::string& what) {
-    const std::string reason = m_ssh ? ssh_get_error(m_ssh) : "";
+    const std::string reason = SessionError();
     Disconnect();
     throw Error(reason.empty() ? what : what + ": " + reason);
 }
 
 std::string TSftpRemoteFolder::SftpFailure(const std::string& path) const {
     if (!Connected()) {
-        const std::string reason = m_ssh ? ssh_get_error(m_ssh) : "";
+        const std::string reason = SessionError();
         return "соединение с сервером SFTP потеряно" + (reason.empty() ? "" : " (" + reason + ")");
     }
     return SftpReason(sftp_get_error(m_sftp)) + ": " + path;

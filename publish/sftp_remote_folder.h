@@ -1,9 +1,11 @@
 #pragma once
 
 #include "publish/remote_folder.h"
+#include "publish/socket_watchdog.h"
 
 #include <QString>
 #include <chrono>
+#include <functional>
 
 struct ssh_session_struct;
 struct sftp_session_struct;
@@ -45,9 +47,16 @@ private:
     void CheckHostKey(const QString& host, const TSiteQuestions& site);
     void LogIn(const TFtpAccount& account, const TSiteQuestions& site);
     bool LogInWithKey(const QString& path, const TSiteQuestions& site);
+    // Whether the server let the user in by attempt (an ssh_userauth_ call).
+    bool Accepted(const std::function<int()>& attempt);
+    // Limits the waits for the server while it lives.
+    TSocketWatchdog::Scope Bounded();
     void StartSftp();
     std::string Path(const std::string& name) const;
     bool Exists(const std::string& path);
+    std::string Silence() const;
+    // Why the session ended, or libssh's last error.
+    std::string SessionError() const;
     [[noreturn]] void Fail(const std::string& what);
     // Why the last SFTP request about path failed.
     std::string SftpFailure(const std::string& path) const;
@@ -60,6 +69,7 @@ private:
     QString m_knownHosts;
     std::string m_hostEntry; // the server as known_hosts names it
     bool m_pinned = false;
+    TSocketWatchdog m_watchdog;
 };
 
 } // namespace quillery
