@@ -179,8 +179,40 @@ void LocalSshServer::Start() {
     throw quillery::Error("sshd did not come up: " + Log().toStdString());
 }
 
+// The listener and the processes it started for each connection.
+void LocalSshServer::Signal(int signal) {
+    QList<qint64> family = {m_process.processId()};
+    for (qsizetype i = 0; i < family.size(); ++i) {
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool isNumber = false;
+            const qint64 pid = entry.toLongLong(&isNumber);
+            if (!isNumber)
+                continue;
+            // "pid (name) state ppid ..."; the name may hold blanks.
+            QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray stat = file.readAll();
+            const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields[1].toLongLong() == family[i] && !family.contains(pid))
+                family << pid;
+        }
+    }
+    for (const qint64 pid : family)
+        ::kill(pid_t(pid), signal);
+}
+
+void LocalSshServer::Freeze() {
+    Signal(SIGSTOP);
+}
+
+void LocalSshServer::Thaw() {
+    Signal(SIGCONT);
+}
+
 void LocalSshServer::Stop() {
     if (m_process.state() != QProcess::NotRunning) {
+        Thaw();
         m_process.terminate();
         if (!m_process.waitForFinished(5000)) {
             m_process.kill();

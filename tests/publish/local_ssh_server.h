@@ -39,6 +39,10 @@ public:
     void Authorize(const QString& keyPath);
     // Restarts the server on the same port with a new host key.
     void ChangeHostKey();
+    // Stops every process of the server, which then answers nothing, and
+    // lets them go on again.
+    void Freeze();
+    void Thaw();
     // What the server logged so far (LogLevel DEBUG1).
     QString Log() const;
 
@@ -51,6 +55,7 @@ private:
     void MakeUser();
     void Start();
     void Stop();
+    void Signal(int signal);
     QString HomeDirectory() const;
 
     QTemporaryDir m_folder;

@@ -114,6 +114,8 @@ private slots:
     void store();
     void renameReplaces();
     void deleteAndIsFolder();
+    void silentServer_data();
+    void silentServer();
 
 private:
     QString SshDir() const { return m_home.filePath(QStringLiteral(".ssh")); }
@@ -524,6 +526,50 @@ void TestSftpRemoteFolder::deleteAndIsFolder() {
     QVERIFY_THROWS_EXCEPTION(quillery::Error, folder.Delete("cgi-bin"));
     QVERIFY(folder.Connected());
     QVERIFY(QFileInfo(local + QStringLiteral("cgi-bin")).isDir());
+}
+
+void TestSftpRemoteFolder::silentServer_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addRow("connecting") << "connect";
+    QTest::addRow("listing") << "list";
+    QTest::addRow("storing") << "store";
+    QTest::addRow("renaming") << "rename";
+}
+
+// A server that stops answering fails the operation after the timeout and
+// ends the session, which cannot be trusted to go on.
+void TestSftpRemoteFolder::silentServer() {
+    QFETCH(QString, operation);
+    LocalSshServer server;
+    KnowServer(server);
+    UseKey(server);
+    const SourceFile source(m_site->filePath(QStringLiteral("source")), "page");
+    User user;
+    TSftpRemoteFolder folder;
+    folder.SetTimeout(std::chrono::seconds(2));
+    if (operation == QLatin1String("connect")) {
+        server.Freeze();
+        QVERIFY_THROWS_EXCEPTION(quillery::Error,
+                                 folder.Connect(Account(server, {}), user.Site(m_site->path())));
+    } else {
+        folder.Connect(Account(server, {}), user.Site(m_site->path()));
+        folder.Open(server.RemoteDirectory().toStdString());
+        folder.Store(source.Descriptor(), "page.htm");
+        server.Freeze();
+        try {
+            if (operation == QLatin1String("list"))
+                folder.List();
+            else if (operation == QLatin1String("store"))
+                folder.Store(source.Descriptor(), "new.htm");
+            else
+                folder.Rename("page.htm", "index");
+            QFAIL("the server answered");
+        } catch (const quillery::Error& error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains(QStringLiteral("не ответил за 2 с")),
+                     error.what());
+        }
+    }
+    QVERIFY(!folder.Connected());
 }
 
 QTEST_GUILESS_MAIN(TestSftpRemoteFolder)
