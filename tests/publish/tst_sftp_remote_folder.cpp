@@ -199,7 +199,7 @@ void TestSftpRemoteFolder::logIn() {
     QFETCH(LogIn, method);
     QFETCH(int, prompts);
     if (method == LogIn::Password && !m_server->PasswordLogins())
-        QSKIP("password logins need root: sshd reads the password only of a user it can be");
+        QSKIP("password logins need root, which alone can add a test user with a known password");
     KnowServer(*m_server);
     User user;
     QString password;
@@ -263,7 +263,7 @@ void TestSftpRemoteFolder::logInRefused() {
     QFETCH(QString, password);
     QFETCH(QString, tried);
     if (!password.isEmpty() && !m_server->PasswordLogins())
-        QSKIP("password logins need root: sshd reads the password only of a user it can be");
+        QSKIP("password logins need root, which alone can add a test user with a known password");
     KnowServer(*m_server);
     if (withKey)
         LocalSshServer::MakeKey(KeyPath());
