@@ -27,25 +27,14 @@ constexpr std::size_t kLargeWrite = 192 * 1024;
 constexpr std::size_t kSmallWrite = 32 * 1024;
 constexpr int kPassphraseTries = 3;
 
-struct KeyFree {
-    void operator()(ssh_key key) const { ssh_key_free(key); }
+// libssh's objects, freed or closed by the function given.
+template <auto Free> struct Release {
+    void operator()(auto* object) const { Free(object); }
 };
-using Key = std::unique_ptr<ssh_key_struct, KeyFree>;
-
-struct AttributesFree {
-    void operator()(sftp_attributes attributes) const { sftp_attributes_free(attributes); }
-};
-using Attributes = std::unique_ptr<sftp_attributes_struct, AttributesFree>;
-
-struct DirClose {
-    void operator()(sftp_dir dir) const { sftp_closedir(dir); }
-};
-using Dir = std::unique_ptr<sftp_dir_struct, DirClose>;
-
-struct FileClose {
-    void operator()(sftp_file file) const { sftp_close(file); }
-};
-using File = std::unique_ptr<sftp_file_struct, FileClose>;
+using Key = std::unique_ptr<ssh_key_struct, Release<ssh_key_free>>;
+using Attributes = std::unique_ptr<sftp_attributes_struct, Release<sftp_attributes_free>>;
+using Dir = std::unique_ptr<sftp_dir_struct, Release<sftp_closedir>>;
+using File = std::unique_ptr<sftp_file_struct, Release<sftp_close>>;
 
 std::string Utf8(const QString& text) {
     return text.toUtf8().toStdString();

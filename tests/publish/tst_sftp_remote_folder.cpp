@@ -69,6 +69,17 @@ struct User {
     }
 };
 
+// The status of the Нет that ended connecting; empty when it connected.
+QString DeclinedStatus(TSftpRemoteFolder& folder, const quillery::TFtpAccount& account,
+                       const quillery::TSiteQuestions& site) {
+    try {
+        folder.Connect(account, site);
+    } catch (const quillery::TDeclinedError& declined) {
+        return declined.Status();
+    }
+    return {};
+}
+
 // A file with these bytes, open for reading.
 class SourceFile {
 public:
@@ -291,12 +302,9 @@ void TestSftpRemoteFolder::passphraseCancelled() {
     User user;
     const qsizetype logStart = m_server->Log().size();
     TSftpRemoteFolder folder;
-    try {
-        folder.Connect(Account(*m_server, m_server->Password()), user.Site(m_site->path()));
-        QFAIL("logged in");
-    } catch (const quillery::TDeclinedError& declined) {
-        QCOMPARE(declined.Status(), QString::fromUtf8(quillery::kPassphraseDeclinedStatus));
-    }
+    QCOMPARE(
+        DeclinedStatus(folder, Account(*m_server, m_server->Password()), user.Site(m_site->path())),
+        QString::fromUtf8(quillery::kPassphraseDeclinedStatus));
     QCOMPARE(user.prompts.size(), 1);
     QVERIFY(!folder.Connected());
     const QString log = LogSince(*m_server, logStart);
@@ -310,12 +318,9 @@ void TestSftpRemoteFolder::unknownHostKeyDeclined() {
     User user;
     const qsizetype logStart = m_server->Log().size();
     TSftpRemoteFolder folder;
-    try {
-        folder.Connect(Account(*m_server, m_server->Password()), user.Site(m_site->path()));
-        QFAIL("connected");
-    } catch (const quillery::TDeclinedError& declined) {
-        QCOMPARE(declined.Status(), QString::fromUtf8(quillery::kHostKeyDeclinedStatus));
-    }
+    QCOMPARE(
+        DeclinedStatus(folder, Account(*m_server, m_server->Password()), user.Site(m_site->path())),
+        QString::fromUtf8(quillery::kHostKeyDeclinedStatus));
     QCOMPARE(user.questions.size(), 1);
     const QString& question = user.questions.first();
     QVERIFY2(question.contains(m_server->HostAndPort()), qPrintable(question));
@@ -378,13 +383,10 @@ void TestSftpRemoteFolder::changedHostKey() {
     User user;
     user.trust = trust;
     TSftpRemoteFolder folder;
-    try {
-        folder.Connect(Account(server, server.Password()), user.Site(m_site->path()));
-        QVERIFY(trust);
-        QVERIFY(folder.Connected());
-    } catch (const quillery::TDeclinedError& declined) {
-        QVERIFY(!trust);
-        QCOMPARE(declined.Status(), QString::fromUtf8(quillery::kHostKeyDeclinedStatus));
+    QCOMPARE(DeclinedStatus(folder, Account(server, server.Password()), user.Site(m_site->path())),
+             trust ? QString() : QString::fromUtf8(quillery::kHostKeyDeclinedStatus));
+    QCOMPARE(folder.Connected(), trust);
+    if (!trust) {
         const QString log = LogSince(server, logStart);
         QVERIFY2(!log.contains(QStringLiteral("userauth-request")), qPrintable(log));
     }
