@@ -2,10 +2,10 @@
 
 #include "store/atomic_write.h"
 #include "store/error.h"
+#include "tests/publish/free_port.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <crypt.h>
@@ -21,13 +21,6 @@ const QString kTestUser = QStringLiteral("quillery-sftp");
 
 bool IsRoot() {
     return geteuid() == 0;
-}
-
-quint16 FreePort() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        throw quillery::Error("no free port on 127.0.0.1");
-    return probe.serverPort();
 }
 
 QByteArray ReadAll(const QString& path) {
@@ -78,7 +71,7 @@ LocalSshServer::LocalSshServer() {
     MakeHostKey();
     MakeUser();
     quillery::WriteFileAtomically(m_folder.filePath(QStringLiteral("authorized_keys")), {});
-    m_port = FreePort();
+    m_port = FreePort(QHostAddress::LocalHost);
     const QString config =
         QStringLiteral("ListenAddress 127.0.0.1\nPort %1\nHostKey %2\nAuthorizedKeysFile %3\n"
                        "PubkeyAuthentication yes\nPasswordAuthentication %4\n"
