@@ -264,7 +264,12 @@ void TSftpRemoteFolder::CheckHostKey(const QString& host, const TSiteQuestions& 
     }
 }
 
+// Also what keeps a lost or ended session from being used.
 TSocketWatchdog::Scope TSftpRemoteFolder::Bounded() {
+    if (!m_ssh)
+        throw Error("нет соединения с сервером SFTP");
+    if (!ssh_is_connected(m_ssh) || m_watchdog.Fired())
+        throw Error("соединение с сервером SFTP потеряно (" + SessionError() + ")");
     return {m_watchdog, ssh_get_fd(m_ssh), m_timeout};
 }
 
@@ -459,6 +464,8 @@ void TSftpRemoteFolder::Delete(const std::string& name) {
 }
 
 bool TSftpRemoteFolder::IsFolder(const std::string& name) {
+    if (!Connected())
+        return false;
     const std::string path = Path(name);
     const auto bounded = Bounded();
     const Attributes attributes(sftp_stat(m_sftp, path.c_str()));

@@ -528,6 +528,10 @@ void TestSftpRemoteFolder::deleteAndIsFolder() {
     QVERIFY_THROWS_EXCEPTION(quillery::Error, folder.Delete("cgi-bin"));
     QVERIFY(folder.Connected());
     QVERIFY(QFileInfo(local + QStringLiteral("cgi-bin")).isDir());
+    // Ended: nothing more reaches the server.
+    folder.Disconnect();
+    QVERIFY_THROWS_EXCEPTION(quillery::Error, folder.Delete("cgi-bin"));
+    QVERIFY(!folder.IsFolder("cgi-bin"));
 }
 
 void TestSftpRemoteFolder::silentServer_data() {
