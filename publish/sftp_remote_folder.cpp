@@ -40,6 +40,11 @@ std::string Utf8(const QString& text) {
     return text.toUtf8().toStdString();
 }
 
+// ~/.ssh, with ~ from HOME.
+QString SshDirectory() {
+    return QDir::homePath() + QStringLiteral("/.ssh");
+}
+
 std::string SftpReason(int code) {
     switch (code) {
     case SSH_FX_NO_SUCH_FILE:
@@ -83,10 +88,10 @@ TSshHostKey DescribeKey(ssh_key key) {
     return described;
 }
 
-// The key a known_hosts file holds for hostEntry ("name" or "[name]:port"),
+// The key ~/.ssh/known_hosts holds for hostEntry ("name" or "[name]:port"),
 // as the user compares it; empty when none is found.
-std::string KnownHostKey(const QString& knownHosts, const std::string& hostEntry) {
-    QFile file(knownHosts);
+std::string KnownHostKey(const std::string& hostEntry) {
+    QFile file(SshDirectory() + QStringLiteral("/known_hosts"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     while (!file.atEnd()) {
@@ -206,11 +211,8 @@ void TSftpRemoteFolder::Connect(const TFtpAccount& account, const TSiteQuestions
     m_ssh = ssh_new();
     if (!m_ssh)
         throw Error("не удалось начать сеанс SSH");
-    const std::string sshDir = Utf8(QDir::homePath() + QStringLiteral("/.ssh"));
-    m_knownHosts = QDir::homePath() + QStringLiteral("/.ssh/known_hosts");
-    const std::string knownHosts = Utf8(m_knownHosts);
-    m_hostEntry = endpoint.port == 22 ? endpoint.host
-                                      : "[" + endpoint.host + "]:" + std::to_string(endpoint.port);
+    const std::string sshDir = QFile::encodeName(SshDirectory()).toStdString();
+    const std::string knownHosts = sshDir + "/known_hosts";
     const std::string user = Utf8(account.Username);
     const unsigned port = endpoint.port;
     const long timeout = long(m_timeout.count());
@@ -227,13 +229,14 @@ void TSftpRemoteFolder::Connect(const TFtpAccount& account, const TSiteQuestions
     m_watchdog.Reset();
     if (ssh_connect(m_ssh) != SSH_OK)
         Fail("не удалось соединиться с сервером SSH " + endpoint.host);
-    CheckHostKey(account.Host.trimmed(), site);
+    CheckHostKey(endpoint, account.Host.trimmed(), site);
     LogIn(account, site);
     StartSftp();
 }
 
 // Nothing of the user's is sent before the key is trusted.
-void TSftpRemoteFolder::CheckHostKey(const QString& host, const TSiteQuestions& site) {
+void TSftpRemoteFolder::CheckHostKey(const TFtpEndpoint& endpoint, const QString& host,
+                                     const TSiteQuestions& site) {
     ssh_key shown = nullptr;
     if (ssh_get_server_publickey(m_ssh, &shown) != SSH_OK)
         Fail("сервер SSH не показал свой ключ");
@@ -248,7 +251,9 @@ void TSftpRemoteFolder::CheckHostKey(const QString& host, const TSiteQuestions& 
     case SSH_KNOWN_HOSTS_CHANGED:
     case SSH_KNOWN_HOSTS_OTHER:
         known = TKnownHostKey::Changed;
-        before = KnownHostKey(m_knownHosts, m_hostEntry);
+        before = KnownHostKey(endpoint.port == 22
+                                  ? endpoint.host
+                                  : "[" + endpoint.host + "]:" + std::to_string(endpoint.port));
         break;
     case SSH_KNOWN_HOSTS_NOT_FOUND:
     case SSH_KNOWN_HOSTS_UNKNOWN:
@@ -296,7 +301,7 @@ void TSftpRemoteFolder::LogIn(const TFtpAccount& account, const TSiteQuestions& 
                 return;
         }
         for (const char* name : {"id_ed25519", "id_ecdsa", "id_rsa"}) {
-            const QString path = QDir::homePath() + QStringLiteral("/.ssh/") + QLatin1String(name);
+            const QString path = SshDirectory() + u'/' + QLatin1String(name);
             if (!QFile::exists(path))
                 continue;
             tried << QStringLiteral("ключ ") + path;

@@ -12,6 +12,8 @@ struct sftp_session_struct;
 
 namespace quillery {
 
+struct TFtpEndpoint;
+
 // The account's host names an SFTP server ("sftp://name[:port]").
 bool IsSftpHost(const QString& host);
 
@@ -44,7 +46,9 @@ public:
     void Disconnect() override;
 
 private:
-    void CheckHostKey(const QString& host, const TSiteQuestions& site);
+    // host: the server as the user wrote it, for the questions.
+    void CheckHostKey(const TFtpEndpoint& endpoint, const QString& host,
+                      const TSiteQuestions& site);
     void LogIn(const TFtpAccount& account, const TSiteQuestions& site);
     bool LogInWithKey(const QString& path, const TSiteQuestions& site);
     // Whether the server let the user in by attempt (an ssh_userauth_ call).
@@ -66,8 +70,6 @@ private:
     sftp_session_struct* m_sftp = nullptr;
     std::chrono::seconds m_timeout{20};
     std::string m_directory;
-    QString m_knownHosts;
-    std::string m_hostEntry; // the server as known_hosts names it
     bool m_pinned = false;
     TSocketWatchdog m_watchdog;
 };
