@@ -21,9 +21,10 @@ bool IsSftpHost(const QString& host);
 // user's known_hosts or pinned for the site, or the user is asked first (see
 // ssh_trust.h); only then does the client log in: with the SSH agent when
 // SSH_AUTH_SOCK names one, then with ~/.ssh/id_ed25519, id_ecdsa and id_rsa
-// (an encrypted key's passphrase asked through site.askSecret), then with
-// the account's password. ~ is $HOME; ~/.ssh/config is not read. No wait
-// for the server lasts longer than the timeout.
+// (an encrypted key's passphrase asked through site.askSecret; Cancel ends
+// connecting with TDeclinedError), then with the account's password. ~ is
+// $HOME; ~/.ssh/config is not read. No wait for the server lasts longer
+// than the timeout; one that would ends the session.
 class TSftpRemoteFolder final : public TRemoteFolder {
 public:
     TSftpRemoteFolder() = default;
@@ -31,7 +32,7 @@ public:
     TSftpRemoteFolder(const TSftpRemoteFolder&) = delete;
     TSftpRemoteFolder& operator=(const TSftpRemoteFolder&) = delete;
 
-    // For later connections; 20 seconds unless set.
+    // Set before Connect; 20 seconds unless set.
     void SetTimeout(std::chrono::seconds limit) { m_timeout = limit; }
 
     void Connect(const TFtpAccount& account, const TSiteQuestions& site) override;
