@@ -26,6 +26,8 @@ namespace {
 constexpr std::size_t kLargeWrite = 192 * 1024;
 constexpr std::size_t kSmallWrite = 32 * 1024;
 constexpr int kPassphraseTries = 3;
+// Rounds of keyboard-interactive questions, empty ones included.
+constexpr int kInteractiveRounds = 4;
 
 // libssh's objects, freed or closed by the function given.
 template <auto Free> struct Release {
@@ -309,10 +311,16 @@ void TSftpRemoteFolder::LogIn(const TFtpAccount& account, const TSiteQuestions& 
                 return;
         }
     }
-    if ((methods & SSH_AUTH_METHOD_PASSWORD) && !account.Password.isEmpty()) {
+    const std::string password = Utf8(account.Password);
+    if ((methods & SSH_AUTH_METHOD_PASSWORD) && !password.empty()) {
         tried << QStringLiteral("пароль");
-        const std::string password = Utf8(account.Password);
         if (Accepted([&] { return ssh_userauth_password(m_ssh, nullptr, password.c_str()); }))
+            return;
+    }
+    // Servers that check passwords through PAM often ask for them only so.
+    if ((methods & SSH_AUTH_METHOD_INTERACTIVE) && !password.empty()) {
+        tried << QStringLiteral("пароль по запросу сервера");
+        if (Accepted([&] { return AnswerWithPassword(password); }))
             return;
     }
     const std::string login =
@@ -323,6 +331,27 @@ void TSftpRemoteFolder::LogIn(const TFtpAccount& account, const TSiteQuestions& 
                              : QStringLiteral("пробовались: ") + tried.join(QStringLiteral(", ")));
     Disconnect();
     throw Error(login + "; " + error);
+}
+
+// The password answers the one hidden prompt the server puts; anything
+// else it asks (a one-time code, a visible prompt) is no password login.
+int TSftpRemoteFolder::AnswerWithPassword(const std::string& password) {
+    bool answered = false;
+    int result = ssh_userauth_kbdint(m_ssh, nullptr, nullptr);
+    for (int round = 0; result == SSH_AUTH_INFO && round < kInteractiveRounds; ++round) {
+        const int prompts = ssh_userauth_kbdint_getnprompts(m_ssh);
+        if (prompts > 0) {
+            char echo = 0;
+            ssh_userauth_kbdint_getprompt(m_ssh, 0, &echo);
+            if (prompts > 1 || echo || answered ||
+                ssh_userauth_kbdint_setanswer(m_ssh, 0, password.c_str()) != SSH_OK) {
+                return SSH_AUTH_DENIED;
+            }
+            answered = true;
+        }
+        result = ssh_userauth_kbdint(m_ssh, nullptr, nullptr);
+    }
+    return result == SSH_AUTH_INFO ? SSH_AUTH_DENIED : result;
 }
 
 // A key the server would not take is not opened, so its passphrase is

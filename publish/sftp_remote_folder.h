@@ -22,7 +22,8 @@ bool IsSftpHost(const QString& host);
 // ssh_trust.h); only then does the client log in: with the SSH agent when
 // SSH_AUTH_SOCK names one, then with ~/.ssh/id_ed25519, id_ecdsa and id_rsa
 // (an encrypted key's passphrase asked through site.askSecret; Cancel ends
-// connecting with TDeclinedError), then with the account's password. ~ is
+// connecting with TDeclinedError), then with the account's password (as a
+// password login, or as the answer to keyboard-interactive). ~ is
 // $HOME; ~/.ssh/config is not read. No wait for the server lasts longer
 // than the timeout; one that would ends the session.
 class TSftpRemoteFolder final : public TRemoteFolder {
@@ -52,6 +53,8 @@ private:
                       const TSiteQuestions& site);
     void LogIn(const TFtpAccount& account, const TSiteQuestions& site);
     bool LogInWithKey(const QString& path, const TSiteQuestions& site);
+    // ssh_userauth_kbdint's result for the password as the only answer.
+    int AnswerWithPassword(const std::string& password);
     // Whether the server let the user in by attempt (an ssh_userauth_ call).
     bool Accepted(const std::function<int()>& attempt);
     // Limits the waits for the server while it lives.
