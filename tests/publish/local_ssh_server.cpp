@@ -60,7 +60,7 @@ void KillWithTest(QProcess& process) {
 
 } // namespace
 
-LocalSshServer::LocalSshServer() {
+LocalSshServer::LocalSshServer(SshPasswords passwords) : m_passwords(passwords) {
     if (!m_folder.isValid())
         throw quillery::Error("cannot create a temporary folder");
     if (!QFile::exists(kSshd))
@@ -72,16 +72,24 @@ LocalSshServer::LocalSshServer() {
     MakeUser();
     quillery::WriteFileAtomically(m_folder.filePath(QStringLiteral("authorized_keys")), {});
     m_port = FreePort(QHostAddress::LocalHost);
+    const bool pam = passwords == SshPasswords::KeyboardInteractive;
+    if (pam) {
+        quillery::WriteFileAtomically(m_folder.filePath(QStringLiteral("pam")),
+                                      "auth required pam_unix.so\n"
+                                      "account required pam_unix.so\n"
+                                      "session required pam_permit.so\n");
+    }
     const QString config =
         QStringLiteral("ListenAddress 127.0.0.1\nPort %1\nHostKey %2\nAuthorizedKeysFile %3\n"
                        "PubkeyAuthentication yes\nPasswordAuthentication %4\n"
-                       "KbdInteractiveAuthentication no\nUsePAM no\nStrictModes no\n"
+                       "KbdInteractiveAuthentication %5\nUsePAM %5\nStrictModes no\n"
                        "PidFile none\nUseDNS no\nMaxAuthTries 20\nPermitRootLogin no\n"
                        "Subsystem sftp internal-sftp\nLogLevel DEBUG1\n")
             .arg(m_port)
             .arg(m_folder.filePath(QStringLiteral("host_key")),
                  m_folder.filePath(QStringLiteral("authorized_keys")),
-                 IsRoot() ? QStringLiteral("yes") : QStringLiteral("no"));
+                 IsRoot() && !pam ? QStringLiteral("yes") : QStringLiteral("no"),
+                 pam ? QStringLiteral("yes") : QStringLiteral("no"));
     quillery::WriteFileAtomically(m_folder.filePath(QStringLiteral("sshd_config")),
                                   config.toUtf8());
     Start();
@@ -143,15 +151,19 @@ void LocalSshServer::Start() {
     if (IsRoot()) {
         // sshd wants /run/sshd; a tmpfs in the namespace gives it one
         // without leaving anything behind.
+        const QString pam = m_passwords == SshPasswords::KeyboardInteractive
+                                ? QStringLiteral("mount --bind \"$5\" /etc/pam.d/sshd; ")
+                                : QString();
         m_process.start(
             QStringLiteral("unshare"),
             {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
              QStringLiteral("sh"), QStringLiteral("-ec"),
              QStringLiteral("mount -t tmpfs tmpfs /run; mkdir /run/sshd; "
-                            "mount --bind \"$1\" /etc/passwd; mount --bind \"$2\" /etc/shadow; "
-                            "exec \"$3\" -D -e -f \"$4\""),
+                            "mount --bind \"$1\" /etc/passwd; mount --bind \"$2\" /etc/shadow; ") +
+                 pam + QStringLiteral("exec \"$3\" -D -e -f \"$4\""),
              QStringLiteral("sh"), m_folder.filePath(QStringLiteral("passwd")),
-             m_folder.filePath(QStringLiteral("shadow")), kSshd, config});
+             m_folder.filePath(QStringLiteral("shadow")), kSshd, config,
+             m_folder.filePath(QStringLiteral("pam"))});
     } else {
         m_process.start(kSshd,
                         {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config});

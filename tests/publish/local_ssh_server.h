@@ -11,11 +11,16 @@
 // /etc/passwd and /etc/shadow are copies with a throwaway user added, so
 // password logins work without touching the system's users. As a normal
 // user it can serve only that user, by key: PasswordLogins() is false then.
+// Passwords are checked by sshd itself, or (KeyboardInteractive) only
+// through PAM's keyboard-interactive questions, as many hosts do; its PAM
+// service is then one of the server's own, mounted over /etc/pam.d/sshd.
+enum class SshPasswords { Direct, KeyboardInteractive };
+
 class LocalSshServer final {
 public:
     // Starts the server and waits until it greets; throws quillery::Error
     // with the server's own output when it does not come up.
-    LocalSshServer();
+    explicit LocalSshServer(SshPasswords passwords = SshPasswords::Direct);
     ~LocalSshServer();
     LocalSshServer(const LocalSshServer&) = delete;
     LocalSshServer& operator=(const LocalSshServer&) = delete;
@@ -59,6 +64,7 @@ private:
     QString HomeDirectory() const;
 
     QTemporaryDir m_folder;
+    SshPasswords m_passwords;
     QString m_user;
     quint16 m_port = 0;
     QProcess m_process;

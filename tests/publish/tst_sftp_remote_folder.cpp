@@ -111,6 +111,8 @@ private slots:
     void logInRefused_data();
     void logInRefused();
     void passphraseCancelled();
+    void keyboardInteractive_data();
+    void keyboardInteractive();
 
     void unknownHostKeyDeclined();
     void unknownHostKeyPinned();
@@ -310,6 +312,41 @@ void TestSftpRemoteFolder::passphraseCancelled() {
     const QString log = LogSince(*m_server, logStart);
     QVERIFY2(log.contains(QStringLiteral("method publickey")), qPrintable(log));
     QVERIFY2(!log.contains(QStringLiteral("method password")), qPrintable(log));
+}
+
+void TestSftpRemoteFolder::keyboardInteractive_data() {
+    QTest::addColumn<bool>("right");
+    QTest::addRow("right password") << true;
+    QTest::addRow("wrong password") << false;
+}
+
+// A server that takes passwords only as the answer to its PAM prompt.
+void TestSftpRemoteFolder::keyboardInteractive() {
+    QFETCH(bool, right);
+    if (!m_server->PasswordLogins())
+        QSKIP("password logins need root, which alone can add a test user with a known password");
+    LocalSshServer server(SshPasswords::KeyboardInteractive);
+    KnowServer(server);
+    User user;
+    TSftpRemoteFolder folder;
+    const quillery::TFtpAccount account =
+        Account(server, right ? server.Password() : QStringLiteral("wrong"));
+    if (right) {
+        folder.Connect(account, user.Site(m_site->path()));
+        QVERIFY2(server.Log().contains(QStringLiteral("Accepted keyboard-interactive/pam")),
+                 qPrintable(server.Log()));
+        folder.Open(server.RemoteDirectory().toStdString());
+        QCOMPARE(folder.List(), std::vector<TRemoteEntry>());
+        return;
+    }
+    try {
+        folder.Connect(account, user.Site(m_site->path()));
+        QFAIL("logged in");
+    } catch (const quillery::Error& error) {
+        QVERIFY2(QString::fromUtf8(error.what())
+                     .endsWith(QStringLiteral("пробовались: пароль по запросу сервера")),
+                 error.what());
+    }
 }
 
 // Нет: nothing is sent, nothing kept, the developer's files untouched.
