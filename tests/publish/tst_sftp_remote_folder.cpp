@@ -14,6 +14,7 @@
 #include <QTest>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -76,6 +77,16 @@ QString DeclinedStatus(TSftpRemoteFolder& folder, const quillery::TFtpAccount& a
         folder.Connect(account, site);
     } catch (const quillery::TDeclinedError& declined) {
         return declined.Status();
+    }
+    return {};
+}
+
+// What the Error that action throws says; empty when it throws none.
+QString ErrorText(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const quillery::Error& error) {
+        return QString::fromUtf8(error.what());
     }
     return {};
 }
@@ -282,18 +293,12 @@ void TestSftpRemoteFolder::logInRefused() {
         LocalSshServer::MakeKey(KeyPath());
     User user;
     TSftpRemoteFolder folder;
-    try {
-        folder.Connect(Account(*m_server, password), user.Site(m_site->path()));
-        QFAIL("logged in");
-    } catch (const quillery::TDeclinedError&) {
-        QFAIL("declined");
-    } catch (const quillery::Error& error) {
-        const QString text = QString::fromUtf8(error.what());
-        QVERIFY2(text.startsWith(QStringLiteral("Сервер SSH не принял вход пользователя «%1»")
-                                     .arg(m_server->UserName())),
-                 qPrintable(text));
-        QVERIFY2(text.contains(tried), qPrintable(text));
-    }
+    const QString text =
+        ErrorText([&] { folder.Connect(Account(*m_server, password), user.Site(m_site->path())); });
+    QVERIFY2(text.startsWith(QStringLiteral("Сервер SSH не принял вход пользователя «%1»; ")
+                                 .arg(m_server->UserName())),
+             qPrintable(text));
+    QVERIFY2(text.contains(tried), qPrintable(text));
     QVERIFY(!folder.Connected());
 }
 
@@ -339,14 +344,9 @@ void TestSftpRemoteFolder::keyboardInteractive() {
         QCOMPARE(folder.List(), std::vector<TRemoteEntry>());
         return;
     }
-    try {
-        folder.Connect(account, user.Site(m_site->path()));
-        QFAIL("logged in");
-    } catch (const quillery::Error& error) {
-        QVERIFY2(QString::fromUtf8(error.what())
-                     .endsWith(QStringLiteral("пробовались: пароль по запросу сервера")),
-                 error.what());
-    }
+    const QString text = ErrorText([&] { folder.Connect(account, user.Site(m_site->path())); });
+    QVERIFY2(text.endsWith(QStringLiteral("; пробовались: пароль по запросу сервера")),
+             qPrintable(text));
 }
 
 // Нет: nothing is sent, nothing kept, the developer's files untouched.
@@ -554,14 +554,9 @@ void TestSftpRemoteFolder::deleteAndIsFolder() {
     QVERIFY(!folder.IsFolder("missing"));
     folder.Delete("old.htm");
     QVERIFY(!QFile::exists(local + QStringLiteral("old.htm")));
-    try {
-        folder.Delete("old.htm");
-        QFAIL("deleted twice");
-    } catch (const quillery::Error& error) {
-        QVERIFY2(QString::fromUtf8(error.what())
-                     .startsWith(QStringLiteral("нет такого файла или директории")),
-                 error.what());
-    }
+    const QString text = ErrorText([&] { folder.Delete("old.htm"); });
+    QVERIFY2(text.startsWith(QStringLiteral("нет такого файла или директории: ")),
+             qPrintable(text));
     QVERIFY_THROWS_EXCEPTION(quillery::Error, folder.Delete("cgi-bin"));
     QVERIFY(folder.Connected());
     QVERIFY(QFileInfo(local + QStringLiteral("cgi-bin")).isDir());
@@ -599,18 +594,15 @@ void TestSftpRemoteFolder::silentServer() {
         folder.Open(server.RemoteDirectory().toStdString());
         folder.Store(source.Descriptor(), "page.htm");
         server.Freeze();
-        try {
+        const QString text = ErrorText([&] {
             if (operation == QLatin1String("list"))
                 folder.List();
             else if (operation == QLatin1String("store"))
                 folder.Store(source.Descriptor(), "new.htm");
             else
                 folder.Rename("page.htm", "index");
-            QFAIL("the server answered");
-        } catch (const quillery::Error& error) {
-            QVERIFY2(QString::fromUtf8(error.what()).contains(QStringLiteral("не ответил за 2 с")),
-                     error.what());
-        }
+        });
+        QVERIFY2(text.contains(QStringLiteral("сервер не ответил за 2 с")), qPrintable(text));
     }
     QVERIFY(!folder.Connected());
 }
