@@ -21,4 +21,10 @@ struct TFtpEndpoint {
 // Error when a port is given that is not a number from 1 to 65535.
 TFtpEndpoint ParseFtpHost(std::string_view text);
 
+// "sftp://" in front, in any letter case: the site is published over SFTP.
+bool IsSftpHost(std::string_view text);
+// The SSH server of an "sftp://" host, in the same forms as above, port 22
+// by default; implicitTls stays false.
+TFtpEndpoint ParseSftpHost(std::string_view text);
+
 } // namespace quillery

@@ -18,6 +18,7 @@ namespace {
 const QString kSection = QStringLiteral("Trust");
 const QString kClearText = QStringLiteral("ClearText");
 const QString kCertificate = QStringLiteral("Certificate");
+const QString kHostKey = QStringLiteral("HostKey");
 
 QString Utf8(const std::string& text) {
     return QString::fromStdString(text);
@@ -59,7 +60,8 @@ QString CertificateLines(const TlsCertificate& certificate) {
 TSiteTrust ReadSiteTrust(const QString& sitePath) {
     const TIniView siteKey(SiteKeyPath(sitePath));
     return {siteKey.ReadText(kSection, kClearText) == QLatin1String("1"),
-            siteKey.ReadText(kSection, kCertificate).toStdString()};
+            siteKey.ReadText(kSection, kCertificate).toStdString(),
+            siteKey.ReadText(kSection, kHostKey).toStdString()};
 }
 
 void AllowClearText(const QString& sitePath) {
@@ -71,6 +73,12 @@ void AllowClearText(const QString& sitePath) {
 void PinCertificate(const QString& sitePath, const std::string& fingerprint) {
     TIniView siteKey(SiteKeyPath(sitePath));
     siteKey.WriteText(kSection, kCertificate, Utf8(fingerprint));
+    siteKey.Close();
+}
+
+void PinHostKey(const QString& sitePath, const std::string& typeAndFingerprint) {
+    TIniView siteKey(SiteKeyPath(sitePath));
+    siteKey.WriteText(kSection, kHostKey, Utf8(typeAndFingerprint));
     siteKey.Close();
 }
 

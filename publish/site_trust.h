@@ -11,16 +11,19 @@ class FtpClient;
 class UntrustedCertificateError;
 
 // What the user decided about a site's server, kept in its site key
-// (section "Trust"): clear text allowed when the server offers no TLS, and
-// the fingerprint of the certificate they chose to trust.
+// (section "Trust"): clear text allowed when the server offers no TLS, the
+// fingerprint of the certificate they chose to trust, and the SSH host key
+// they chose to trust ("ssh-ed25519 SHA256:...").
 struct TSiteTrust {
     bool clearTextAllowed = false;
     std::string pinnedCertificate;
+    std::string pinnedHostKey;
 };
 
 TSiteTrust ReadSiteTrust(const QString& sitePath);
 void AllowClearText(const QString& sitePath);
 void PinCertificate(const QString& sitePath, const std::string& fingerprint);
+void PinHostKey(const QString& sitePath, const std::string& typeAndFingerprint);
 
 // The questions put to the user before anything is sent, default No.
 QString ClearTextQuestion();

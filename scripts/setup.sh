@@ -17,7 +17,23 @@ if [ ${#missing[@]} -gt 0 ]; then
     sudo_cmd=()
     [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
     "${sudo_cmd[@]}" apt-get update
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+    # Packages such as openssh-server start their service when installed;
+    # the tests start their own servers, and a service that cannot start (no
+    # init, port taken) would fail the install. A policy-rc.d saying "not
+    # now" is put in place for the install when the system has none.
+    policy=/usr/sbin/policy-rc.d
+    own_policy=false
+    if [ ! -e "$policy" ]; then
+        printf '#!/bin/sh\nexit 101\n' | "${sudo_cmd[@]}" tee "$policy" >/dev/null
+        "${sudo_cmd[@]}" chmod 755 "$policy"
+        own_policy=true
+    fi
+    status=0
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}" || status=$?
+    if $own_policy; then
+        "${sudo_cmd[@]}" rm -f "$policy"
+    fi
+    [ "$status" -eq 0 ] || exit "$status"
 fi
 
 servers="$top/build/test-servers"

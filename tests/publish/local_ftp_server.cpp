@@ -2,6 +2,7 @@
 
 #include "store/atomic_write.h"
 #include "store/error.h"
+#include "tests/publish/free_port.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,14 +26,6 @@ constexpr int kPassivePortCount = 64;
 bool PortIsFree(quint16 port) {
     QTcpServer probe;
     return probe.listen(QHostAddress::LocalHost, port);
-}
-
-quint16 FreePort(const QHostAddress& address) {
-    QTcpServer probe;
-    if (!probe.listen(address, 0)) {
-        throw quillery::Error("no free port on " + address.toString().toStdString());
-    }
-    return probe.serverPort();
 }
 
 bool IsIPv6(FtpServerKind kind) {

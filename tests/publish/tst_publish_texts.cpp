@@ -68,6 +68,38 @@ private slots:
         QCOMPARE(int(endpoint.port), port);
     }
 
+    void sftpHost_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("sftp");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port"); // 0: refused
+        QTest::addRow("name") << "sftp://example.com" << true << "example.com" << 22;
+        QTest::addRow("any case, blanks, port")
+            << " SFTP://example.com:2222 " << true << "example.com" << 2222;
+        QTest::addRow("v6 with port") << "sftp://[::1]:2222" << true << "::1" << 2222;
+        QTest::addRow("v6 in brackets") << "sftp://[2001:db8::7]" << true << "2001:db8::7" << 22;
+        QTest::addRow("bad port") << "sftp://example.com:0" << true << "" << 0;
+        QTest::addRow("FTP host") << "ftp://example.com" << false << "" << 0;
+        QTest::addRow("plain name") << "example.com" << false << "" << 0;
+    }
+
+    void sftpHost() {
+        QFETCH(QString, text);
+        QFETCH(bool, sftp);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QCOMPARE(IsSftpHost(text.toStdString()), sftp);
+        if (!sftp)
+            return;
+        if (port == 0) {
+            QVERIFY_THROWS_EXCEPTION(Error, ParseSftpHost(text.toStdString()));
+            return;
+        }
+        const TFtpEndpoint endpoint = ParseSftpHost(text.toStdString());
+        QCOMPARE(QString::fromStdString(endpoint.host), host);
+        QCOMPARE(int(endpoint.port), port);
+    }
+
     // The short date, then the time with seconds and no time zone.
     void moment_data() {
         QTest::addColumn<QString>("locale");
