@@ -1,6 +1,6 @@
 #include "publish/publisher.h"
 
-#include "publish/ftp_remote_folder.h"
+#include "publish/remote_folders.h"
 #include "store/error.h"
 
 #include <QMetaObject>
@@ -62,8 +62,8 @@ void TPublisher::Start(const QString& sitePath, const TFtpAccount& account) {
                     },
                     std::nullopt, stop);
             });
-        TFtpRemoteFolder folder(m_client);
-        TPublishRun run(folder, sitePath, account, progress, stop);
+        const std::unique_ptr<TRemoteFolder> folder = RemoteFolderFor(account.Host, m_client);
+        TPublishRun run(*folder, sitePath, account, progress, stop);
         const TPublishReport report = run.Run();
         QMetaObject::invokeMethod(
             this, [this, report] { Deliver(report); }, Qt::QueuedConnection);

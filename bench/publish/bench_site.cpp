@@ -1,8 +1,8 @@
 #include "bench/publish/bench_site.h"
 
 #include "publish/ftp_client.h"
-#include "publish/ftp_remote_folder.h"
 #include "publish/publish_run.h"
+#include "publish/remote_folders.h"
 #include "store/atomic_write.h"
 #include "store/error.h"
 #include "tests/publish/local_ftp_server.h"
@@ -35,8 +35,9 @@ TTimedRun PublishOnce(const LocalFtpServer& server, const QString& site) {
     TPublishProgress progress;
     QElapsedTimer timer;
     timer.start();
-    TFtpRemoteFolder folder(client);
-    TPublishRun run(folder, site, AccountOf(server), progress, {});
+    const TFtpAccount account = AccountOf(server);
+    const std::unique_ptr<TRemoteFolder> folder = RemoteFolderFor(account.Host, client);
+    TPublishRun run(*folder, site, account, progress, {});
     TTimedRun timed{0, run.Run()};
     timed.seconds = double(timer.nsecsElapsed()) / 1e9;
     if (timed.report.outcome != TPublishOutcome::Completed || timed.report.Failures() != 0)

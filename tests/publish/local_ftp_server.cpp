@@ -1,5 +1,7 @@
 #include "tests/publish/local_ftp_server.h"
 
+#include "publish/publish_run.h"
+#include "publish/site_trust.h"
 #include "store/atomic_write.h"
 #include "store/error.h"
 #include "tests/publish/free_port.h"
@@ -355,4 +357,22 @@ QStringList LocalFtpServer::ReceivedCommands() const {
 QString LocalFtpServer::Log() const {
     QFile log(LogPath());
     return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll().right(2000)) : QString();
+}
+
+QStringList LocalFtpServer::Events() const {
+    QStringList events;
+    for (const QString& command : ReceivedCommands()) {
+        const QString argument = command.section(u' ', 1);
+        const bool temporary = quillery::IsTemporaryRemoteName(argument.toStdString());
+        if (command.startsWith(QStringLiteral("RNTO ")) ||
+            (command.startsWith(QStringLiteral("STOR ")) && !temporary))
+            events << QStringLiteral("put ") + argument;
+        else if (command.startsWith(QStringLiteral("DELE ")) && !temporary)
+            events << QStringLiteral("del ") + argument;
+    }
+    return events;
+}
+
+void LocalFtpServer::Admit(const QString& sitePath) {
+    quillery::AllowClearText(sitePath);
 }

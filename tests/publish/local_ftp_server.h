@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/publish/test_server.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -37,28 +39,31 @@ struct FtpServerTls {
     bool implicit = false;
 };
 
-class LocalFtpServer final {
+class LocalFtpServer final : public TestServer {
 public:
     // Starts the server and waits until it greets; throws quillery::Error
     // with the server's own output when it does not come up.
     explicit LocalFtpServer(FtpServerKind kind, const FtpFaults& faults = {});
     // vsftpd or pyftpdlib with TLS required.
     LocalFtpServer(FtpServerKind kind, const FtpServerTls& tls);
-    ~LocalFtpServer();
+    ~LocalFtpServer() override;
     LocalFtpServer(const LocalFtpServer&) = delete;
     LocalFtpServer& operator=(const LocalFtpServer&) = delete;
 
     quint16 Port() const { return m_port; }
     // What a user types as the host: "127.0.0.1:port" or "[::1]:port".
-    QString HostAndPort() const;
-    QString UserName() const;
-    QString Password() const;
+    QString HostAndPort() const override;
+    QString UserName() const override;
+    QString Password() const override;
     // The writable directory as the client names it after logging in.
-    QString RemoteDirectory() const { return QStringLiteral("upload"); }
+    QString RemoteDirectory() const override { return QStringLiteral("upload"); }
     // The same directory on the local disk.
-    QString LocalDirectory() const;
+    QString LocalDirectory() const override;
     // Every command the server received so far, in order ("STOR index").
     QStringList ReceivedCommands() const;
+    QStringList Events() const override;
+    // Clear text allowed for the site: these servers have no TLS.
+    void Admit(const QString& sitePath) override;
 
 private:
     void Prepare();

@@ -1,16 +1,20 @@
 #include "tests/publish/local_ssh_server.h"
 
+#include "publish/publish_run.h"
+#include "publish/site_trust.h"
 #include "store/atomic_write.h"
 #include "store/error.h"
 #include "tests/publish/free_port.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpSocket>
 #include <QThread>
 #include <crypt.h>
 #include <csignal>
 #include <pwd.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -71,6 +75,10 @@ LocalSshServer::LocalSshServer(SshPasswords passwords) : m_passwords(passwords) 
     MakeHostKey();
     MakeUser();
     quillery::WriteFileAtomically(m_folder.filePath(QStringLiteral("authorized_keys")), {});
+    m_watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_watch < 0 || inotify_add_watch(m_watch, QFile::encodeName(LocalDirectory()).constData(),
+                                         IN_MOVED_TO | IN_DELETE) < 0)
+        throw quillery::Error("cannot watch the served directory");
     m_port = FreePort(QHostAddress::LocalHost);
     const bool pam = passwords == SshPasswords::KeyboardInteractive;
     if (pam) {
@@ -97,6 +105,7 @@ LocalSshServer::LocalSshServer(SshPasswords passwords) : m_passwords(passwords) 
 
 LocalSshServer::~LocalSshServer() {
     Stop();
+    close(m_watch);
 }
 
 void LocalSshServer::MakeKey(const QString& path, const QString& passphrase) {
@@ -278,6 +287,40 @@ void LocalSshServer::Authorize(const QString& keyPath) {
 QString LocalSshServer::Log() const {
     QFile log(m_folder.filePath(QStringLiteral("sshd.log")));
     return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
+// The SFTP subsystem logs nowhere a test can read, so the directory itself
+// is watched: a rename onto a name is a file put there whole.
+QStringList LocalSshServer::Events() const {
+    alignas(inotify_event) char buffer[64 * 1024];
+    ssize_t size;
+    while ((size = read(m_watch, buffer, sizeof buffer)) > 0) {
+        for (char* at = buffer; at < buffer + size;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            const QString name = QFile::decodeName(event->len ? event->name : "");
+            if (!quillery::IsTemporaryRemoteName(name.toStdString()))
+                m_events << ((event->mask & IN_MOVED_TO) ? QStringLiteral("put ")
+                                                         : QStringLiteral("del ")) +
+                                name;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    return m_events;
+}
+
+void LocalSshServer::Admit(const QString& sitePath) {
+    quillery::PinHostKey(sitePath, (HostKeyType() + u' ' + HostKeyFingerprint()).toStdString());
+    if (PasswordLogins())
+        return;
+    const QString home = QDir::homePath();
+    if (!home.startsWith(QDir::tempPath()))
+        throw quillery::Error("HOME must be a throwaway folder for a key to be made in it");
+    const QString key = home + QStringLiteral("/.ssh/id_ed25519");
+    if (!QFile::exists(key)) {
+        QDir().mkpath(QFileInfo(key).path());
+        MakeKey(key);
+    }
+    Authorize(key);
 }
 
 LocalSshAgent::LocalSshAgent() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/publish/test_server.h"
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -16,24 +18,24 @@
 // service is then one of the server's own, mounted over /etc/pam.d/sshd.
 enum class SshPasswords { Direct, KeyboardInteractive };
 
-class LocalSshServer final {
+class LocalSshServer final : public TestServer {
 public:
     // Starts the server and waits until it greets; throws quillery::Error
     // with the server's own output when it does not come up.
     explicit LocalSshServer(SshPasswords passwords = SshPasswords::Direct);
-    ~LocalSshServer();
+    ~LocalSshServer() override;
     LocalSshServer(const LocalSshServer&) = delete;
     LocalSshServer& operator=(const LocalSshServer&) = delete;
 
     // What a user types as the host: "sftp://127.0.0.1:port".
-    QString HostAndPort() const;
-    QString UserName() const { return m_user; }
+    QString HostAndPort() const override;
+    QString UserName() const override { return m_user; }
     bool PasswordLogins() const;
-    QString Password() const;
+    QString Password() const override;
     // The writable directory as the client names it after logging in.
-    QString RemoteDirectory() const;
+    QString RemoteDirectory() const override;
     // The same directory on the local disk, owned by the served user.
-    QString LocalDirectory() const;
+    QString LocalDirectory() const override;
     // "SHA256:..." as OpenSSH prints it, and the key's type.
     QString HostKeyFingerprint() const;
     static QString HostKeyType() { return QStringLiteral("ssh-ed25519"); }
@@ -50,6 +52,12 @@ public:
     void Thaw();
     // What the server logged so far (LogLevel DEBUG1).
     QString Log() const;
+    // Files renamed into the served directory and files deleted there (a
+    // file stored under its final name shows as neither).
+    QStringList Events() const override;
+    // The host key pinned for the site; without password logins, the key
+    // of the test's home (HOME, a throwaway folder) is made and let in.
+    void Admit(const QString& sitePath) override;
 
     // Makes an ed25519 key pair at path and path.pub; encrypted when a
     // passphrase is given.
@@ -68,6 +76,8 @@ private:
     QString m_user;
     quint16 m_port = 0;
     QProcess m_process;
+    int m_watch = -1;
+    mutable QStringList m_events;
 };
 
 // A real ssh-agent on a socket in a throwaway folder, holding the keys added;

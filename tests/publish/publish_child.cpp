@@ -2,8 +2,8 @@
 // its window, and prints the status text: the process a test kills midway.
 // Usage: publish_child SITE_FOLDER HOST USER PASSWORD DIR
 #include "publish/ftp_client.h"
-#include "publish/ftp_remote_folder.h"
 #include "publish/publish_run.h"
+#include "publish/remote_folders.h"
 #include "publish/site_trust.h"
 
 #include <QCoreApplication>
@@ -22,8 +22,8 @@ int main(int argc, char* argv[]) {
     // The test's servers are plain FTP; other questions are answered Нет.
     quillery::AllowClearText(args[1]);
     quillery::TPublishProgress progress;
-    quillery::TFtpRemoteFolder folder(client);
-    quillery::TPublishRun run(folder, args[1], {args[2], args[3], args[4], args[5]}, progress, {});
+    const auto folder = quillery::RemoteFolderFor(args[2], client);
+    quillery::TPublishRun run(*folder, args[1], {args[2], args[3], args[4], args[5]}, progress, {});
     const quillery::TPublishReport report = run.Run();
     std::puts(quillery::PublishStatusText(report, QLocale::system()).toUtf8().constData());
     return report.outcome == quillery::TPublishOutcome::Completed && report.Failures() == 0 ? 0 : 1;

@@ -1,17 +1,21 @@
 // A publishing run killed with SIGKILL in the middle of a large upload
 // leaves no truncated file under a final name, the old index in place and
 // no file marked published that the server did not confirm; the next run
-// completes the site and leaves no temporary name behind.
+// completes the site and leaves no temporary name behind; over FTP and
+// over SFTP.
 #include "store/atomic_write.h"
 #include "store/site_folder.h"
 #include "tests/publish/local_ftp_server.h"
+#include "tests/publish/local_ssh_server.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using namespace quillery;
 
@@ -34,14 +38,19 @@ class TestPublishKilled : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void killedDuringAnUpload_data();
     void killedDuringAnUpload();
 
 private:
-    void StartChild(QProcess& child, const QString& site, const LocalFtpServer& server) {
+    void StartChild(QProcess& child, const QString& site, const TestServer& server) {
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // The child's site key (clear text allowed) goes to a throwaway place.
+        // The child's site key goes to the throwaway place this process
+        // uses, and its home (SSH keys, known hosts) is this one's.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_settings.path());
+        environment.insert(QStringLiteral("HOME"), m_home.path());
+        environment.remove(QStringLiteral("SSH_AUTH_SOCK"));
         child.setProcessEnvironment(environment);
         child.start(QStringLiteral(QUILLERY_PUBLISH_CHILD),
                     {site, server.HostAndPort(), server.UserName(), server.Password(),
@@ -50,17 +59,37 @@ private:
     }
 
     QTemporaryDir m_settings;
+    QTemporaryDir m_home;
 };
 
 // Names in the server's directory that are the run's temporary files.
-QStringList TemporaryNames(const LocalFtpServer& server) {
+QStringList TemporaryNames(const TestServer& server) {
     return QDir(server.LocalDirectory()).entryList({QStringLiteral("_quillery-*")}, QDir::Files);
 }
 
+void TestPublishKilled::initTestCase() {
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+}
+
+void TestPublishKilled::killedDuringAnUpload_data() {
+    QTest::addColumn<bool>("sftp");
+    QTest::addColumn<int>("bigSize");
+    // An FTP server taking 256 KB a second; over SFTP on this machine a file
+    // that large takes long enough.
+    QTest::addRow("ftp") << false << 2 * 1024 * 1024;
+    QTest::addRow("sftp") << true << 128 * 1024 * 1024;
+}
+
 void TestPublishKilled::killedDuringAnUpload() {
+    QFETCH(bool, sftp);
+    QFETCH(int, bigSize);
     FtpFaults slow;
     slow.throttle = 256 * 1024;
-    const LocalFtpServer server(FtpServerKind::Faulty, slow);
+    const std::unique_ptr<TestServer> started =
+        sftp ? std::unique_ptr<TestServer>(std::make_unique<LocalSshServer>())
+             : std::make_unique<LocalFtpServer>(FtpServerKind::Faulty, slow);
+    TestServer& server = *started;
     QTemporaryDir folder;
     const QString site = folder.path() + u'/';
     const QString remote = server.LocalDirectory() + u'/';
@@ -78,6 +107,7 @@ void TestPublishKilled::killedDuringAnUpload() {
         {QStringLiteral("z-big.bin"), Random(1024, 3)},
     };
     write(old);
+    server.Admit(site);
     QProcess first;
     StartChild(first, site, server);
     QVERIFY(first.waitForFinished(60000));
@@ -91,17 +121,23 @@ void TestPublishKilled::killedDuringAnUpload() {
         {QStringLiteral("index"),
          QByteArray("index=new Array(new Array(\"A\",\"a.htm\",\"\",\"\",\"\",null),"
                     "new Array(\"C\",\"c.htm\",\"\",\"\",\"\",null));")},
-        {QStringLiteral("z-big.bin"), Random(2 * 1024 * 1024, 7)},
+        {QStringLiteral("z-big.bin"), Random(bigSize, 7)},
     };
     write(files);
     QProcess second;
     StartChild(second, site, server);
+    // Killed while the big file goes up, once a page sent beside it over
+    // another connection is published.
     const auto bigUnderWay = [&] {
         const QStringList temporary = TemporaryNames(server);
-        return temporary.size() == 1 && temporary[0].endsWith(QStringLiteral("-z-big.bin")) &&
-               QFileInfo(remote + temporary[0]).size() >= 256 * 1024;
+        return std::any_of(temporary.begin(), temporary.end(),
+                           [&](const QString& name) {
+                               return name.endsWith(QStringLiteral("-z-big.bin")) &&
+                                      QFileInfo(remote + name).size() >= 256 * 1024;
+                           }) &&
+               IsPublishedWord(FileAttributes(site + QStringLiteral("a.htm")));
     };
-    QTRY_VERIFY_WITH_TIMEOUT(bigUnderWay(), 30000);
+    QVERIFY(QTest::qWaitFor(bigUnderWay, 30000));
     second.kill();
     QVERIFY(second.waitForFinished(10000));
     QCOMPARE(second.exitStatus(), QProcess::CrashExit);

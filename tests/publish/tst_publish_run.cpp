@@ -2,9 +2,11 @@
 // the order in which files reach the server, whole files through a
 // temporary name, index held back while what it names is missing, guarded
 // deletions, files changed by other programs, and listings real servers give.
+// What is no detail of FTP runs over SFTP to OpenSSH too.
 #include "publish/ftp_client.h"
 #include "publish/ftp_remote_folder.h"
 #include "publish/publish_run.h"
+#include "publish/remote_folders.h"
 #include "publish/site_trust.h"
 #include "store/atomic_write.h"
 #include "store/error.h"
@@ -25,6 +27,7 @@
 
 using namespace quillery;
 Q_DECLARE_METATYPE(FtpServerKind)
+Q_DECLARE_METATYPE(TestServerKind)
 
 namespace {
 
@@ -76,29 +79,12 @@ struct Site {
     }
 };
 
-QMap<QString, QByteArray> FilesOn(const LocalFtpServer& server) {
+QMap<QString, QByteArray> FilesOn(const TestServer& server) {
     QMap<QString, QByteArray> files;
     const QString dir = server.LocalDirectory() + u'/';
     for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
         files.insert(name, ReadAll(dir + name));
     return files;
-}
-
-// What reached the server, in order: "put NAME" once a file is under its
-// final name (renamed from a temporary name, or stored under its own),
-// "del NAME" for deletions of anything but temporary names.
-QStringList Events(const LocalFtpServer& server) {
-    QStringList events;
-    for (const QString& command : server.ReceivedCommands()) {
-        const QString argument = command.section(u' ', 1);
-        const bool temporary = IsTemporaryRemoteName(argument.toStdString());
-        if (command.startsWith(QStringLiteral("RNTO ")) ||
-            (command.startsWith(QStringLiteral("STOR ")) && !temporary))
-            events << QStringLiteral("put ") + argument;
-        else if (command.startsWith(QStringLiteral("DELE ")) && !temporary)
-            events << QStringLiteral("del ") + argument;
-    }
-    return events;
 }
 
 // Answers questions as told and can act once the run has its plan.
@@ -117,22 +103,20 @@ public:
     bool answer = false;
 };
 
-TPublishReport Publish(const LocalFtpServer& server, const QString& site,
-                       TPublishProgress& progress) {
+TPublishReport Publish(TestServer& server, const QString& site, TPublishProgress& progress) {
     FtpClient client;
     ConfigureForPublishing(client);
     client.SetReadTimeout(std::chrono::milliseconds(20000));
-    // The test's servers are plain FTP; the questions left are the run's own.
-    AllowClearText(site);
-    TFtpRemoteFolder folder(client);
-    TPublishRun run(
-        folder, site,
-        {server.HostAndPort(), server.UserName(), server.Password(), server.RemoteDirectory()},
-        progress, {});
+    // The questions left are the run's own.
+    server.Admit(site);
+    const TFtpAccount account{server.HostAndPort(), server.UserName(), server.Password(),
+                              server.RemoteDirectory()};
+    const std::unique_ptr<TRemoteFolder> folder = RemoteFolderFor(account.Host, client);
+    TPublishRun run(*folder, site, account, progress, {});
     return run.Run();
 }
 
-TPublishReport Publish(const LocalFtpServer& server, const QString& site) {
+TPublishReport Publish(TestServer& server, const QString& site) {
     TPublishProgress progress;
     return Publish(server, site, progress);
 }
@@ -155,10 +139,18 @@ bool CompletedWithoutErrors(const TPublishReport& report) {
 }
 
 void AddServers() {
-    QTest::addColumn<FtpServerKind>("kind");
-    QTest::addRow("vsftpd") << FtpServerKind::Vsftpd;
-    QTest::addRow("pyftpdlib") << FtpServerKind::Pyftpdlib;
-    QTest::addRow("proftpd") << FtpServerKind::Proftpd;
+    QTest::addColumn<TestServerKind>("kind");
+    QTest::addRow("vsftpd") << TestServerKind::Vsftpd;
+    QTest::addRow("pyftpdlib") << TestServerKind::Pyftpdlib;
+    QTest::addRow("proftpd") << TestServerKind::Proftpd;
+    QTest::addRow("openssh") << TestServerKind::Openssh;
+}
+
+// One FTP server and the SFTP one.
+void AddProtocols() {
+    QTest::addColumn<TestServerKind>("kind");
+    QTest::addRow("ftp") << TestServerKind::Pyftpdlib;
+    QTest::addRow("sftp") << TestServerKind::Openssh;
 }
 
 } // namespace
@@ -175,6 +167,7 @@ private slots:
     void failedPageKeepsIndexAndDeletions();
     void deletionQuestion_data();
     void deletionQuestion();
+    void siteFolderGoneDeletesNothing_data() { AddProtocols(); }
     void siteFolderGoneDeletesNothing();
     void pictureRewrittenElsewhereIsSent_data();
     void pictureRewrittenElsewhereIsSent();
@@ -190,26 +183,29 @@ private:
     QTemporaryDir m_settings;
 };
 
-// Site keys go to a throwaway place.
+// Site keys go to a throwaway place, and so does the home where SSH keys
+// and known hosts are looked for; no agent of the user's is asked.
 void TestPublishRun::initTestCase() {
     QVERIFY(m_settings.isValid());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
+    qputenv("HOME", QFile::encodeName(m_settings.filePath(QStringLiteral("home"))));
+    qunsetenv("SSH_AUTH_SOCK");
 }
 
 void TestPublishRun::pagesThenIndexThenDeletions() {
-    QFETCH(FtpServerKind, kind);
-    const LocalFtpServer server(kind);
-    const QString remote = server.LocalDirectory() + u'/';
+    QFETCH(TestServerKind, kind);
+    const std::unique_ptr<TestServer> server = StartTestServer(kind);
+    const QString remote = server->LocalDirectory() + u'/';
     Write(remote + QStringLiteral("index"), IndexOf({QStringLiteral("old.htm")}));
     Write(remote + QStringLiteral("old.htm"), "old page");
     Write(remote + QStringLiteral("old.jpg"), "old picture");
     Write(remote + QStringLiteral("a.htm"), "old A");
     const Site site;
 
-    const TPublishReport report = Publish(server, site.path);
+    const TPublishReport report = Publish(*server, site.path);
     QVERIFY2(CompletedWithoutErrors(report), qPrintable(Text(report)));
-    QCOMPARE(FilesOn(server), site.Files());
-    const QStringList events = Events(server);
+    QCOMPARE(FilesOn(*server), site.Files());
+    const QStringList events = server->Events();
     QCOMPARE(events.size(), 7);
     QStringList pages = events.mid(0, 4);
     pages.sort();
@@ -223,9 +219,9 @@ void TestPublishRun::pagesThenIndexThenDeletions() {
     QVERIFY(report.remarks.empty());
 
     // Published: the next run sends index alone and deletes nothing.
-    const TPublishReport again = Publish(server, site.path);
+    const TPublishReport again = Publish(*server, site.path);
     QVERIFY2(CompletedWithoutErrors(again), qPrintable(Text(again)));
-    QCOMPARE(Events(server).mid(7), QStringList({QStringLiteral("put index")}));
+    QCOMPARE(server->Events().mid(7), QStringList({QStringLiteral("put index")}));
 }
 
 void TestPublishRun::serverThatRefusesRenaming_data() {
@@ -241,7 +237,7 @@ void TestPublishRun::serverThatRefusesRenaming() {
     FtpFaults faults;
     faults.refuseRename = refuseRename;
     faults.refuseReplace = !refuseRename;
-    const LocalFtpServer server(FtpServerKind::Faulty, faults);
+    LocalFtpServer server(FtpServerKind::Faulty, faults);
     const QString remote = server.LocalDirectory() + u'/';
     Write(remote + QStringLiteral("index"), IndexOf({QStringLiteral("a.htm")}));
     Write(remote + QStringLiteral("a.htm"), "old A");
@@ -260,7 +256,7 @@ void TestPublishRun::serverThatRefusesRenaming() {
 void TestPublishRun::failedPageKeepsIndexAndDeletions() {
     FtpFaults faults;
     faults.refuseStore = {QStringLiteral("b.htm")};
-    const LocalFtpServer server(FtpServerKind::Faulty, faults);
+    LocalFtpServer server(FtpServerKind::Faulty, faults);
     const QString remote = server.LocalDirectory() + u'/';
     const QByteArray oldIndex = IndexOf({QStringLiteral("a.htm")});
     Write(remote + QStringLiteral("index"), oldIndex);
@@ -285,15 +281,21 @@ void TestPublishRun::failedPageKeepsIndexAndDeletions() {
 }
 
 void TestPublishRun::deletionQuestion_data() {
+    QTest::addColumn<TestServerKind>("kind");
     QTest::addColumn<bool>("indexOnServer");
     QTest::addColumn<int>("strangers");
     QTest::addColumn<bool>("answer");
     QTest::addColumn<bool>("asked");
-    // Dir pointing at a directory of the host's own files.
-    QTest::addRow("no index, answered Нет") << false << 3 << false << true;
-    QTest::addRow("no index, answered Да") << false << 3 << true << true;
-    QTest::addRow("most of the server, Нет") << true << 12 << false << true;
-    QTest::addRow("a few stale files") << true << 10 << false << false;
+    for (const auto& [protocol, kind] : {std::pair("ftp", TestServerKind::Pyftpdlib),
+                                         std::pair("sftp", TestServerKind::Openssh)}) {
+        // Dir pointing at a directory of the host's own files.
+        QTest::addRow("%s, no index, answered Нет", protocol)
+            << kind << false << 3 << false << true;
+        QTest::addRow("%s, no index, answered Да", protocol) << kind << false << 3 << true << true;
+        QTest::addRow("%s, most of the server, Нет", protocol)
+            << kind << true << 12 << false << true;
+        QTest::addRow("%s, a few stale files", protocol) << kind << true << 10 << false << false;
+    }
 }
 
 void TestPublishRun::deletionQuestion() {
@@ -301,8 +303,9 @@ void TestPublishRun::deletionQuestion() {
     QFETCH(int, strangers);
     QFETCH(bool, answer);
     QFETCH(bool, asked);
-    const LocalFtpServer server(FtpServerKind::Pyftpdlib);
-    const QString remote = server.LocalDirectory() + u'/';
+    QFETCH(TestServerKind, kind);
+    const std::unique_ptr<TestServer> server = StartTestServer(kind);
+    const QString remote = server->LocalDirectory() + u'/';
     if (indexOnServer)
         Write(remote + QStringLiteral("index"), "index=new Array();");
     QStringList names;
@@ -315,7 +318,7 @@ void TestPublishRun::deletionQuestion() {
     Watcher watcher;
     watcher.answer = answer;
 
-    const TPublishReport report = Publish(server, site.path, watcher);
+    const TPublishReport report = Publish(*server, site.path, watcher);
     QVERIFY2(CompletedWithoutErrors(report), qPrintable(Text(report)));
     QCOMPARE(watcher.questions.size(), asked ? 1 : 0);
     if (asked) {
@@ -339,12 +342,13 @@ void TestPublishRun::deletionQuestion() {
 // The site folder goes away (an unplugged disk) once the run has its plan:
 // what is on the server stays.
 void TestPublishRun::siteFolderGoneDeletesNothing() {
-    const LocalFtpServer server(FtpServerKind::Pyftpdlib);
-    const QString remote = server.LocalDirectory() + u'/';
+    QFETCH(TestServerKind, kind);
+    const std::unique_ptr<TestServer> server = StartTestServer(kind);
+    const QString remote = server->LocalDirectory() + u'/';
     Site site;
-    QVERIFY(CompletedWithoutErrors(Publish(server, site.path)));
+    QVERIFY(CompletedWithoutErrors(Publish(*server, site.path)));
     Write(remote + QStringLiteral("stale.htm"), "stale");
-    const QMap<QString, QByteArray> before = FilesOn(server);
+    const QMap<QString, QByteArray> before = FilesOn(*server);
     site.Put(QStringLiteral("a.htm"), "<p>A, edited</p>");
     const QString away = site.folder.path() + QStringLiteral("-away");
     Watcher watcher;
@@ -352,26 +356,31 @@ void TestPublishRun::siteFolderGoneDeletesNothing() {
         QVERIFY(QDir().rename(site.folder.path(), away));
     };
 
-    const TPublishReport report = Publish(server, site.path, watcher);
+    const TPublishReport report = Publish(*server, site.path, watcher);
     QVERIFY(QDir().rename(away, site.folder.path()));
-    QCOMPARE(FilesOn(server), before);
+    QCOMPARE(FilesOn(*server), before);
     QCOMPARE(Names(report, Kind::Deleted), QStringList());
     QVERIFY(Names(report, Kind::Held).contains(QStringLiteral("stale.htm")));
     QVERIFY(watcher.questions.isEmpty());
 }
 
 void TestPublishRun::pictureRewrittenElsewhereIsSent_data() {
+    QTest::addColumn<TestServerKind>("kind");
     QTest::addColumn<QString>("how");
-    QTest::addRow("written in place, mark kept") << "in place";
-    QTest::addRow("same size, mark kept") << "same size";
-    QTest::addRow("replaced through a rename, no mark") << "rename";
+    for (const auto& [protocol, kind] :
+         {std::pair("ftp", TestServerKind::Vsftpd), std::pair("sftp", TestServerKind::Openssh)}) {
+        QTest::addRow("%s, written in place, mark kept", protocol) << kind << "in place";
+        QTest::addRow("%s, same size, mark kept", protocol) << kind << "same size";
+        QTest::addRow("%s, replaced through a rename, no mark", protocol) << kind << "rename";
+    }
 }
 
 void TestPublishRun::pictureRewrittenElsewhereIsSent() {
+    QFETCH(TestServerKind, kind);
     QFETCH(QString, how);
-    const LocalFtpServer server(FtpServerKind::Vsftpd);
+    const std::unique_ptr<TestServer> server = StartTestServer(kind);
     const Site site;
-    QVERIFY(CompletedWithoutErrors(Publish(server, site.path)));
+    QVERIFY(CompletedWithoutErrors(Publish(*server, site.path)));
     const QString picture = site.path + QStringLiteral("pic.jpg");
     QVERIFY(IsPublishedWord(FileAttributes(picture)));
 
@@ -387,11 +396,11 @@ void TestPublishRun::pictureRewrittenElsewhereIsSent() {
         const timespec times[2] = {{0, UTIME_OMIT}, {1900000000, 0}};
         QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(picture).constData(), times, 0), 0);
     }
-    const TPublishReport report = Publish(server, site.path);
+    const TPublishReport report = Publish(*server, site.path);
     QVERIFY2(CompletedWithoutErrors(report), qPrintable(Text(report)));
     QCOMPARE(Names(report, Kind::Uploaded),
              QStringList({QStringLiteral("index"), QStringLiteral("pic.jpg")}));
-    QCOMPARE(ReadAll(server.LocalDirectory() + QStringLiteral("/pic.jpg")), ReadAll(picture));
+    QCOMPARE(ReadAll(server->LocalDirectory() + QStringLiteral("/pic.jpg")), ReadAll(picture));
     QVERIFY(IsPublishedWord(FileAttributes(picture)));
 }
 
@@ -412,7 +421,7 @@ void TestPublishRun::emptyDirectoryAndDotFiles() {
     QFETCH(bool, dotFilesListed);
     FtpFaults faults;
     faults.denyMlsd = denyMlsd;
-    const LocalFtpServer server(kind, faults);
+    LocalFtpServer server(kind, faults);
     const Site site;
     site.Put(QStringLiteral(".htaccess"), "Options -Indexes\n");
 
@@ -469,7 +478,7 @@ void TestPublishRun::serverTakesFewerConnections() {
     FtpFaults faults;
     faults.delayMs = delayMs;
     faults.maxConnections = 2;
-    const LocalFtpServer server(kind, faults);
+    LocalFtpServer server(kind, faults);
     const Site site;
     for (int i = 0; i < 12; ++i)
         site.Put(QStringLiteral("p%1.htm").arg(i), QByteArray(100 * (i + 1), 'p'));
@@ -500,7 +509,7 @@ void TestPublishRun::connectionDroppedDuringUpload() {
     FtpFaults faults;
     faults.dropDuring = QStringLiteral("a.htm");
     faults.dropTimes = drops;
-    const LocalFtpServer server(FtpServerKind::Faulty, faults);
+    LocalFtpServer server(FtpServerKind::Faulty, faults);
     const QString remote = server.LocalDirectory() + u'/';
     const QByteArray oldIndex = IndexOf({QStringLiteral("b.htm")});
     Write(remote + QStringLiteral("index"), oldIndex);
