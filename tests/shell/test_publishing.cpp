@@ -6,6 +6,7 @@
 #include "publish/publish_run.h"
 #include "publish/publisher.h"
 #include "publish/site_trust.h"
+#include "publish/ssh_trust.h"
 #include "shell/contents_commands.h"
 #include "shell/ftp_dlg.h"
 #include "shell/note_panel.h"
@@ -15,11 +16,13 @@
 #include "store/settings_store.h"
 #include "store/site_folder.h"
 #include "tests/publish/local_ftp_server.h"
+#include "tests/publish/local_ssh_server.h"
 #include "tests/publish/test_certificate.h"
 #include "tests/shell/shell_fixture.h"
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,7 +54,7 @@ const QString kDone = QStringLiteral("Синхронизация проведе�
 
 using Account = TFtpAccount;
 
-Account AccountOf(const LocalFtpServer& server) {
+Account AccountOf(const TestServer& server) {
     return {server.HostAndPort(), server.UserName(), server.Password(), server.RemoteDirectory()};
 }
 
@@ -161,7 +164,10 @@ void AnswerDialog(TMainForm& form, std::optional<Account> account, bool confirm)
                 edit->setFocus();
                 edit->selectAll();
                 QTest::keyClick(edit, Qt::Key_Delete);
-                QTest::keyClicks(edit, text);
+                // Typed as a keyboard layout would, Cyrillic letters too.
+                for (const QChar c : text)
+                    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c),
+                                        Qt::NoModifier);
             }
             QSpinBox* connections = dialog->Connections();
             connections->setFocus();
@@ -262,6 +268,8 @@ private slots:
     void unknownCertificateIsAskedOnceThenPinned();
     void changedCertificateStopsBeforeTheLogin();
     void clearTextIsAskedOncePerSite();
+    void unknownHostKeyIsAskedThenPinned();
+    void keyPassphraseIsAskedOnceARun();
 };
 
 namespace {
@@ -818,6 +826,28 @@ bool SentCredentials(const LocalFtpServer& server) {
     return !commands.filter(QRegularExpression(QStringLiteral("^(USER|PASS)"))).isEmpty();
 }
 
+// Logins the SSH server let in so far.
+int Logins(const LocalSshServer& server) {
+    return int(server.Log().count(QRegularExpression(QStringLiteral("Accepted \\S+ for "))));
+}
+
+// A home of its own for SFTP (keys, known hosts), none of the user's, and
+// no agent of the user's, while it lives.
+class ThrowawayHome final {
+public:
+    ThrowawayHome() : m_home(qgetenv("HOME")) {
+        qputenv("HOME", QFile::encodeName(m_folder.path()));
+        qunsetenv("SSH_AUTH_SOCK");
+    }
+    ~ThrowawayHome() { qputenv("HOME", m_home); }
+    Q_DISABLE_COPY_MOVE(ThrowawayHome)
+    QString KeyPath() const { return m_folder.filePath(QStringLiteral(".ssh/id_ed25519")); }
+
+private:
+    QTemporaryDir m_folder;
+    QByteArray m_home;
+};
+
 } // namespace
 
 void TestPublishing::unknownCertificateIsAskedOnceThenPinned_data() {
@@ -911,6 +941,94 @@ void TestPublishing::clearTextIsAskedOncePerSite() {
     Publish(*form);
     QCOMPARE(Questions(site).size(), 2);
     QVERIFY(form->StatusPanel()->text().startsWith(kDone));
+}
+
+// Over SFTP an unknown host key is asked about before anything is sent; Да
+// pins it for the site and the site goes up; a key that differs later is
+// warned about, and Нет stops before the login.
+void TestPublishing::unknownHostKeyIsAskedThenPinned() {
+    const ThrowawayHome home;
+    LocalSshServer server;
+    SiteFixture site;
+    WriteSmallSite(site);
+    if (!server.PasswordLogins()) {
+        QDir().mkpath(QFileInfo(home.KeyPath()).path());
+        LocalSshServer::MakeKey(home.KeyPath());
+        server.Authorize(home.KeyPath());
+    }
+    auto form = site.OpenForm();
+
+    site.asker.answers = {true};
+    Publish(*form, AccountOf(server));
+    QCOMPARE(Questions(site).size(), 1);
+    const QString question = Questions(site).front();
+    QVERIFY2(question.contains(QStringLiteral("ssh-ed25519")) &&
+                 question.contains(server.HostKeyFingerprint()),
+             qPrintable(question));
+    QVERIFY2(form->StatusPanel()->text().startsWith(kDone),
+             qPrintable(form->StatusPanel()->text()));
+    QCOMPARE(FilesOf(server.LocalDirectory()), AsPublished(site.SitePath()));
+    QVERIFY(form->PublishCommand().LastReportText().contains(
+        Utf8("SSH, ключ сервера закреплён для этого сайта")));
+
+    Publish(*form);
+    QCOMPARE(Questions(site).size(), 1);
+    QVERIFY(form->StatusPanel()->text().startsWith(kDone));
+
+    const QString before = server.HostKeyFingerprint();
+    server.ChangeHostKey();
+    const int logins = Logins(server);
+    SiteFixture::WriteFile(site.SiteFile(QStringLiteral("Notes.TXT")), "changed notes\r\n");
+    Publish(*form);
+    QCOMPARE(Questions(site).size(), 2);
+    const QString warning = Questions(site).back();
+    QVERIFY2(warning.contains(Utf8("перехватывает")) && warning.contains(before) &&
+                 warning.contains(server.HostKeyFingerprint()),
+             qPrintable(warning));
+    QCOMPARE(form->StatusPanel()->text(), QString::fromUtf8(kHostKeyDeclinedStatus));
+    QCOMPARE(Logins(server), logins);
+    QCOMPARE(SiteFixture::ReadFile(server.LocalDirectory() + QStringLiteral("/notes.txt")),
+             QByteArray("notes\r\n"));
+}
+
+// A key with a passphrase: asked once for the run's four connections, and
+// asked again the next run, since it is never kept.
+void TestPublishing::keyPassphraseIsAskedOnceARun() {
+    const ThrowawayHome home;
+    LocalSshServer server;
+    const QString passphrase = Utf8("тайна ключа 42");
+    QDir().mkpath(QFileInfo(home.KeyPath()).path());
+    LocalSshServer::MakeKey(home.KeyPath(), passphrase);
+    server.Authorize(home.KeyPath());
+    SiteFixture site;
+    WriteSmallSite(site);
+    server.Admit(site.SitePath());
+    auto form = site.OpenForm();
+    Account account = AccountOf(server);
+    account.Password.clear(); // the key alone lets in
+
+    site.asker.secrets = {passphrase};
+    Publish(*form, account);
+    QCOMPARE(site.asker.secretPrompts.size(), 1);
+    QVERIFY2(site.asker.secretPrompts.front().contains(home.KeyPath()),
+             qPrintable(site.asker.secretPrompts.front()));
+    QVERIFY2(form->StatusPanel()->text().startsWith(kDone),
+             qPrintable(form->StatusPanel()->text()));
+    QCOMPARE(FilesOf(server.LocalDirectory()), AsPublished(site.SitePath()));
+    QVERIFY2(form->PublishCommand().LastReportText().contains(Utf8("Соединений одновременно: 4")),
+             qPrintable(form->PublishCommand().LastReportText()));
+    QCOMPARE(Logins(server), 4);
+
+    // Nothing kept it: asked again, and Отмена sends nothing.
+    SiteFixture::WriteFile(site.SiteFile(QStringLiteral("Notes.TXT")), "changed notes\r\n");
+    Publish(*form);
+    QCOMPARE(site.asker.secretPrompts.size(), 2);
+    QCOMPARE(form->StatusPanel()->text(), QString::fromUtf8(kPassphraseDeclinedStatus));
+    QCOMPARE(Logins(server), 4);
+    for (QDirIterator it(site.ConfigPath(), QDir::Files | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        QVERIFY(!SiteFixture::ReadFile(it.next()).contains(passphrase.toUtf8()));
 }
 
 } // namespace quillery
