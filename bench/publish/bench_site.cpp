@@ -5,7 +5,7 @@
 #include "publish/remote_folders.h"
 #include "store/atomic_write.h"
 #include "store/error.h"
-#include "tests/publish/local_ftp_server.h"
+#include "tests/publish/test_server.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -24,11 +24,11 @@ void WriteRandomPages(const QString& site, int count, int size) {
     quillery::WriteFileAtomically(site + QStringLiteral("index"), "index=new Array();");
 }
 
-quillery::TFtpAccount AccountOf(const LocalFtpServer& server) {
+quillery::TFtpAccount AccountOf(const TestServer& server) {
     return {server.HostAndPort(), server.UserName(), server.Password(), server.RemoteDirectory()};
 }
 
-TTimedRun PublishOnce(const LocalFtpServer& server, const QString& site) {
+TTimedRun PublishOnce(const TestServer& server, const QString& site) {
     using namespace quillery;
     FtpClient client;
     ConfigureForPublishing(client);

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-class LocalFtpServer;
+class TestServer;
 namespace quillery {
 struct TFtpAccount;
 } // namespace quillery
@@ -14,7 +14,7 @@ struct TFtpAccount;
 void WriteRandomPages(const QString& site, int count, int size);
 
 // The account that reaches server's directory.
-quillery::TFtpAccount AccountOf(const LocalFtpServer& server);
+quillery::TFtpAccount AccountOf(const TestServer& server);
 
 struct TTimedRun {
     double seconds;
@@ -22,4 +22,4 @@ struct TTimedRun {
 };
 // One publishing run of site to server through a fresh client; throws unless
 // every operation succeeded.
-TTimedRun PublishOnce(const LocalFtpServer& server, const QString& site);
+TTimedRun PublishOnce(const TestServer& server, const QString& site);

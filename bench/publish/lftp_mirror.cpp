@@ -1,23 +1,25 @@
 #include "bench/publish/lftp_mirror.h"
 
 #include "store/error.h"
-#include "tests/publish/local_ftp_server.h"
+#include "tests/publish/test_server.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 
-double MirrorWithLftp(const LocalFtpServer& server, const QString& source, const QString& home,
+double MirrorWithLftp(const TestServer& server, const QString& source, const QString& home,
                       const QString& settings, int connections) {
+    const QString host = server.HostAndPort();
+    const QString url =
+        host.contains(QStringLiteral("://")) ? host : QStringLiteral("ftp://") + host;
     const QString script =
         settings +
         QStringLiteral("set ftp:passive-mode true; set net:max-retries 1; "
                        "set net:connection-limit %6; set mirror:parallel-transfer-count %6; "
-                       "open -u %1,%2 -p %3 127.0.0.1; "
+                       "open -u %1,%2 %3; "
                        "mirror -R --parallel=%6 --no-perms --no-symlinks %4 %5")
-            .arg(server.UserName(), server.Password())
-            .arg(server.Port())
+            .arg(server.UserName(), server.Password(), url)
             .arg(source, server.RemoteDirectory())
             .arg(connections);
     QProcess lftp;
