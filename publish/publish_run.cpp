@@ -362,27 +362,31 @@ void TPublishRun::SendFiles() {
 // One file over one connection of the pool; false when this connection has
 // nothing more to do.
 bool TPublishRun::SendNext(TRemoteFolder& folder) {
-    Upload upload;
-    {
-        const std::lock_guard lock(m_lock);
-        if (m_queue.empty() || m_stop.stop_requested())
-            return false;
-        upload = std::move(m_queue.front());
-        m_queue.pop_front();
-    }
-    if (Send(folder, upload) != Sent::ConnectionLost) {
-        Advance();
-        return true;
-    }
-    if (!upload.retried) {
+    std::optional<Upload> upload = Take(m_queue);
+    if (!upload)
+        return false;
+    if (Send(folder, *upload) == Sent::ConnectionLost) {
         // Another connection sends it; if none is left, the run says so.
-        upload.retried = true;
-        const std::lock_guard lock(m_lock);
-        m_queue.push_front(std::move(upload));
-    } else {
-        Advance();
+        Retry(m_queue, std::move(*upload));
+        return false;
     }
-    return false;
+    Advance();
+    return true;
+}
+
+template <class Job> std::optional<Job> TPublishRun::Take(std::deque<Job>& jobs) {
+    const std::lock_guard lock(m_lock);
+    if (jobs.empty() || m_stop.stop_requested())
+        return std::nullopt;
+    Job job = std::move(jobs.front());
+    jobs.pop_front();
+    return job;
+}
+
+template <class Job> void TPublishRun::Retry(std::deque<Job>& jobs, Job job) {
+    job.retried = true;
+    const std::lock_guard lock(m_lock);
+    jobs.push_front(std::move(job));
 }
 
 void TPublishRun::SendIndex() {
@@ -475,22 +479,15 @@ void TPublishRun::RememberKept(const QStringList& kept) const {
 }
 
 bool TPublishRun::DeleteNext(TRemoteFolder& folder) {
-    Deletion deletion;
-    {
-        const std::lock_guard lock(m_lock);
-        if (m_deletionQueue.empty() || m_stop.stop_requested())
-            return false;
-        deletion = std::move(m_deletionQueue.front());
-        m_deletionQueue.pop_front();
+    std::optional<Deletion> deletion = Take(m_deletionQueue);
+    if (!deletion)
+        return false;
+    if (!Delete(folder, deletion->entry, deletion->retried)) {
+        Retry(m_deletionQueue, std::move(*deletion));
+        return false;
     }
-    if (Delete(folder, deletion.entry, deletion.retried)) {
-        Advance();
-        return true;
-    }
-    deletion.retried = true;
-    const std::lock_guard lock(m_lock);
-    m_deletionQueue.push_front(std::move(deletion));
-    return false;
+    Advance();
+    return true;
 }
 
 // A directory that held no index is not this site's yet (a first

@@ -97,6 +97,11 @@ private:
     void Plan();
     void SendFiles();
     bool SendNext(TRemoteFolder& folder);
+    // The next job of a queue the pool's connections share; none when the
+    // queue is empty or the run is stopped.
+    template <class Job> std::optional<Job> Take(std::deque<Job>& jobs);
+    // Back to the front, for another connection: its own broke under it.
+    template <class Job> void Retry(std::deque<Job>& jobs, Job job);
     void SendIndex();
     void DeleteStale();
     bool DeleteNext(TRemoteFolder& folder);

@@ -6,30 +6,17 @@
 // answers every command 200 ms late. Exits non-zero when a target is missed.
 #include "bench/bench_support.h"
 #include "bench/publish/bench_site.h"
+#include "bench/publish/bench_window.h"
 #include "bench/publish/lftp_mirror.h"
-#include "publish/ftp_client.h"
-#include "publish/ftp_remote_folder.h"
-#include "publish/publish_run.h"
-#include "publish/publisher.h"
 #include "publish/site_trust.h"
-#include "shell/main_form.h"
 #include "store/atomic_write.h"
 #include "store/error.h"
 #include "store/site_folder.h"
 #include "tests/publish/local_ftp_server.h"
-#include "tests/shell/silent_asker.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QLabel>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -98,42 +85,16 @@ void Responsiveness(const QString& work) {
     FtpFaults faults;
     faults.delayMs = kReplyDelayMs;
     const LocalFtpServer server(FtpServerKind::Faulty, faults);
-    SilentAsker asker;
-    TMainForm form(nullptr, &asker);
-    form.OpenSite(site);
-    // Settled first: the document is loaded and shown.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 2000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-
-    QElapsedTimer run;
-    run.start();
-    form.Publisher().Start(site, AccountOf(server));
-    const double ms = LongestPauseUntil([&] { return !form.Publisher().IsRunning(); }, 600000);
-    std::printf("run against a server answering %d ms late: %.1f s; longest pause of the event "
-                "loop %.1f ms (target < 50 ms) %s\n",
-                kReplyDelayMs, double(run.elapsed()) / 1000.0, ms, ms < 50 ? "met" : "MISSED");
-    std::printf("status: %s\n", qPrintable(form.StatusPanel()->text()));
-    if (ms >= 50)
+    std::printf("against a server answering %d ms late:\n", kReplyDelayMs);
+    if (LongestPauseWhilePublishing(site, AccountOf(server)) >= 50)
         throw Error("the event loop paused too long");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    ChooseHeadlessEngine();
-    QApplication application(argc, argv);
-    try {
-        QTemporaryDir work;
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           work.filePath(QStringLiteral("config")));
-        Throughput(work.path());
-        Responsiveness(work.path());
-    } catch (const Error& error) {
-        std::fprintf(stderr, "bench_publish: %s\n", error.what());
-        return 1;
-    }
-    return 0;
+    return RunWindowBenchmark(argc, argv, "bench_publish", [](const QString& work) {
+        Throughput(work);
+        Responsiveness(work);
+    });
 }

@@ -10,22 +10,14 @@
 // 300 files over the far link. Exits non-zero when a target is missed.
 #include "bench/bench_support.h"
 #include "bench/publish/bench_site.h"
+#include "bench/publish/bench_window.h"
 #include "bench/publish/lftp_mirror.h"
-#include "publish/publisher.h"
 #include "publish/site_trust.h"
-#include "shell/main_form.h"
 #include "store/error.h"
 #include "store/site_folder.h"
 #include "tests/publish/local_ftp_server.h"
-#include "tests/shell/silent_asker.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QLabel>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 
@@ -87,23 +79,8 @@ double LongestPause(const FtpFaults& faults, const QString& work) {
     for (const TSiteFile& file : ListSiteFiles(site, TListMode::Publish))
         SetChanged(site + file.Name);
     const LocalFtpServer server(FtpServerKind::Faulty, faults);
-    SilentAsker asker;
-    TMainForm form(nullptr, &asker);
-    form.OpenSite(site);
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 2000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-
-    QElapsedTimer run;
-    run.start();
-    form.Publisher().Start(site, AccountOf(server));
-    const double ms = LongestPauseUntil([&] { return !form.Publisher().IsRunning(); }, 600000);
-    std::printf("main window publishing over the far link: %.1f s; longest pause of the event "
-                "loop %.1f ms (target < 50 ms) %s\nstatus: %s\n",
-                double(run.elapsed()) / 1000.0, ms, ms < 50 ? "met" : "MISSED",
-                qPrintable(form.StatusPanel()->text()));
-    return ms;
+    std::printf("the main window publishing over the far link:\n");
+    return LongestPauseWhilePublishing(site, AccountOf(server));
 }
 
 bool Judge(const char* what, double ratio, double target) {
@@ -112,36 +89,30 @@ bool Judge(const char* what, double ratio, double target) {
     return ratio <= target;
 }
 
+// Both servers' comparisons, then the window; the targets are judged on
+// the far link.
+void Run(const QString& work) {
+    const QString site = work + QStringLiteral("/site/");
+    WriteRandomPages(site, kFileCount, kFileSize);
+    // The benchmark's servers are plain FTP.
+    AllowClearText(site);
+
+    FtpFaults far;
+    far.latencyMs = kLateMs;
+    const Ratios link = Compare("as over a link 40 ms away", far, work);
+    FtpFaults serial;
+    serial.delayMs = kLateMs;
+    Compare("every reply 40 ms late, one after another", serial, work);
+    const double pause = LongestPause(far, work);
+
+    bool met = Judge("changed, far link", link.changed, kChangedTarget);
+    met = Judge("unchanged, far link", link.unchanged, kUnchangedTarget) && met;
+    if (!met || pause >= 50)
+        throw Error("a publishing target was missed");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    ChooseHeadlessEngine();
-    QApplication application(argc, argv);
-    try {
-        QTemporaryDir work;
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           work.filePath(QStringLiteral("config")));
-        const QString site = work.path() + QStringLiteral("/site/");
-        WriteRandomPages(site, kFileCount, kFileSize);
-        // The benchmark's servers are plain FTP.
-        AllowClearText(site);
-
-        FtpFaults far;
-        far.latencyMs = kLateMs;
-        const Ratios link = Compare("as over a link 40 ms away", far, work.path());
-        FtpFaults serial;
-        serial.delayMs = kLateMs;
-        Compare("every reply 40 ms late, one after another", serial, work.path());
-        const double pause = LongestPause(far, work.path());
-
-        bool met = Judge("changed, far link", link.changed, kChangedTarget);
-        met = Judge("unchanged, far link", link.unchanged, kUnchangedTarget) && met;
-        if (!met || pause >= 50)
-            throw Error("a publishing target was missed");
-    } catch (const Error& error) {
-        std::fprintf(stderr, "bench_publish_parallel: %s\n", error.what());
-        return 1;
-    }
-    return 0;
+    return RunWindowBenchmark(argc, argv, "bench_publish_parallel", Run);
 }

@@ -12,11 +12,8 @@
 #include "store/site_folder.h"
 #include "tests/publish/local_ssh_server.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 
@@ -81,15 +78,5 @@ void Run(const QString& work) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir work;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                       work.filePath(QStringLiteral("config")));
-    try {
-        Run(work.path());
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "bench_publish_sftp: %s\n", error.what());
-        return 1;
-    }
-    return 0;
+    return RunBenchmark(argc, argv, "bench_publish_sftp", Run);
 }

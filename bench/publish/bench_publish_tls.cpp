@@ -16,11 +16,8 @@
 #include "tests/publish/local_ftp_server.h"
 #include "tests/publish/test_certificate.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 
@@ -78,15 +75,5 @@ void Run(const QString& work) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir work;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                       work.filePath(QStringLiteral("config")));
-    try {
-        Run(work.path());
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "bench_publish_tls: %s\n", error.what());
-        return 1;
-    }
-    return 0;
+    return RunBenchmark(argc, argv, "bench_publish_tls", Run);
 }

@@ -8,10 +8,14 @@
 #include "tests/publish/test_server.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <cstdio>
 
 void WriteRandomPages(const QString& site, int count, int size) {
     QDir().mkpath(site);
@@ -43,4 +47,19 @@ TTimedRun PublishOnce(const TestServer& server, const QString& site) {
     if (timed.report.outcome != TPublishOutcome::Completed || timed.report.Failures() != 0)
         throw Error("the run failed: " + PublishReportText(timed.report, QLocale()).toStdString());
     return timed;
+}
+
+int RunBenchmark(int argc, char* argv[], const char* name,
+                 const std::function<void(const QString& work)>& run) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir work;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       work.filePath(QStringLiteral("config")));
+    try {
+        run(work.path());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", name, error.what());
+        return 1;
+    }
+    return 0;
 }

@@ -3,6 +3,7 @@
 #include "publish/publish_report.h"
 
 #include <QString>
+#include <functional>
 
 class TestServer;
 namespace quillery {
@@ -23,3 +24,8 @@ struct TTimedRun {
 // One publishing run of site to server through a fresh client; throws unless
 // every operation succeeded.
 TTimedRun PublishOnce(const TestServer& server, const QString& site);
+
+// main() of a benchmark without a window: run gets a throwaway folder that
+// also holds the settings; an error is printed after name and gives 1.
+int RunBenchmark(int argc, char* argv[], const char* name,
+                 const std::function<void(const QString& work)>& run);
