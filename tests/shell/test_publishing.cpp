@@ -44,6 +44,7 @@
 #include <sys/stat.h>
 
 Q_DECLARE_METATYPE(FtpServerKind)
+Q_DECLARE_METATYPE(TestServerKind)
 
 namespace quillery {
 namespace {
@@ -94,16 +95,30 @@ QString FinalName(const QString& name) {
     return IsTemporaryRemoteName(name.toStdString()) ? name.section(u'-', 2) : name;
 }
 
+// A home of its own for SFTP (keys, known hosts), none of the user's, and
+// no agent of the user's, while it lives.
+class ThrowawayHome final {
+public:
+    ThrowawayHome() : m_home(qgetenv("HOME")) {
+        qputenv("HOME", QFile::encodeName(m_folder.path()));
+        qunsetenv("SSH_AUTH_SOCK");
+    }
+    ~ThrowawayHome() { qputenv("HOME", m_home); }
+    Q_DISABLE_COPY_MOVE(ThrowawayHome)
+    QString KeyPath() const { return m_folder.filePath(QStringLiteral(".ssh/id_ed25519")); }
+
+private:
+    QTemporaryDir m_folder;
+    QByteArray m_home;
+};
+
 // The names that reached the server, in order: renamed from a temporary
 // name, or stored under their own.
-QStringList Arrivals(const QStringList& commands) {
+QStringList Arrivals(const TestServer& server) {
     QStringList names;
-    for (const QString& command : commands) {
-        const QString argument = command.section(u' ', 1);
-        if (command.startsWith(QStringLiteral("RNTO ")) ||
-            (command.startsWith(QStringLiteral("STOR ")) && FinalName(argument) == argument))
-            names << argument;
-    }
+    for (const QString& event : server.Events())
+        if (event.startsWith(QStringLiteral("put ")))
+            names << event.section(u' ', 1);
     return names;
 }
 
@@ -374,31 +389,34 @@ void TestPublishing::connectionsAreTheSitesSetting() {
 }
 
 void TestPublishing::firstRunSendsTheSiteThenOnlyWhatChanged_data() {
-    QTest::addColumn<FtpServerKind>("kind");
-    QTest::addRow("vsftpd") << FtpServerKind::Vsftpd;
-    QTest::addRow("pyftpdlib") << FtpServerKind::Pyftpdlib;
-    QTest::addRow("proftpd") << FtpServerKind::Proftpd;
+    QTest::addColumn<TestServerKind>("kind");
+    QTest::addRow("vsftpd") << TestServerKind::Vsftpd;
+    QTest::addRow("pyftpdlib") << TestServerKind::Pyftpdlib;
+    QTest::addRow("proftpd") << TestServerKind::Proftpd;
+    QTest::addRow("openssh") << TestServerKind::Openssh;
 }
 
 void TestPublishing::firstRunSendsTheSiteThenOnlyWhatChanged() {
-    QFETCH(FtpServerKind, kind);
-    const LocalFtpServer server(kind);
+    QFETCH(TestServerKind, kind);
+    const ThrowawayHome home;
+    const std::unique_ptr<TestServer> started = StartTestServer(kind);
+    TestServer& server = *started;
     SiteFixture site;
-    AllowClearText(site.SitePath());
     WriteSmallSite(site);
+    server.Admit(site.SitePath());
     auto form = site.OpenForm();
 
-    const QDateTime started = QDateTime::currentDateTime();
+    const QDateTime before = QDateTime::currentDateTime();
     Publish(*form, AccountOf(server));
     QVERIFY2(site.asker.errors.isEmpty(), qPrintable(site.asker.errors.join(u'\n')));
+    QVERIFY2(site.asker.questions.isEmpty(), qPrintable(site.asker.questions.join(u'\n')));
     QCOMPARE(FilesOf(server.LocalDirectory()), AsPublished(site.SitePath()));
     QVERIFY(FilesOf(server.LocalDirectory()).contains(QStringLiteral("notes.txt")));
-    const QStringList firstRun = Arrivals(server.ReceivedCommands());
+    const QStringList firstRun = Arrivals(server);
     QCOMPARE(firstRun.size(), FilesOf(server.LocalDirectory()).size());
     QCOMPARE(firstRun.last(), QStringLiteral("index"));
     const QString status = form->StatusPanel()->text();
-    QVERIFY2(IsCompletionBetween(status, started, QDateTime::currentDateTime()),
-             qPrintable(status));
+    QVERIFY2(IsCompletionBetween(status, before, QDateTime::currentDateTime()), qPrintable(status));
     QCOMPARE(SyncEntry(site), status);
     QVERIFY(IsPublished(site.SiteFile(QStringLiteral("index"))));
     QVERIFY(IsPublished(site.SiteFile(kA)));
@@ -407,9 +425,9 @@ void TestPublishing::firstRunSendsTheSiteThenOnlyWhatChanged() {
 
     // Nothing edited: index and the open document, which leaving saved.
     Publish(*form);
-    const QStringList secondRun = Arrivals(server.ReceivedCommands()).mid(firstRun.size());
+    const QStringList secondRun = Arrivals(server).mid(firstRun.size());
     QCOMPARE(secondRun, QStringList({kA, QStringLiteral("index")}));
-    QVERIFY(Only(server.ReceivedCommands(), QStringLiteral("DELE")).isEmpty());
+    QVERIFY(server.Events().filter(QRegularExpression(QStringLiteral("^del "))).isEmpty());
 
     // What the user types reaches the server.
     SiteFixture::TypeIntoDocument(*form, QStringLiteral("typed before publishing"));
@@ -830,23 +848,6 @@ bool SentCredentials(const LocalFtpServer& server) {
 int Logins(const LocalSshServer& server) {
     return int(server.Log().count(QRegularExpression(QStringLiteral("Accepted \\S+ for "))));
 }
-
-// A home of its own for SFTP (keys, known hosts), none of the user's, and
-// no agent of the user's, while it lives.
-class ThrowawayHome final {
-public:
-    ThrowawayHome() : m_home(qgetenv("HOME")) {
-        qputenv("HOME", QFile::encodeName(m_folder.path()));
-        qunsetenv("SSH_AUTH_SOCK");
-    }
-    ~ThrowawayHome() { qputenv("HOME", m_home); }
-    Q_DISABLE_COPY_MOVE(ThrowawayHome)
-    QString KeyPath() const { return m_folder.filePath(QStringLiteral(".ssh/id_ed25519")); }
-
-private:
-    QTemporaryDir m_folder;
-    QByteArray m_home;
-};
 
 } // namespace
 
