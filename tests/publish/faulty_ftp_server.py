@@ -119,6 +119,14 @@ def main():
                     return
                 super().respond(self.late_replies.popleft()[1])
 
+        def close_when_done(self):
+            # Replies still waiting for their time (the 421 that turns away a
+            # connection over the limit, QUIT's 221) go out before the close.
+            if getattr(self, "late_replies", None):
+                time.sleep(max(self.late_replies[-1][0] - time.monotonic(), 0))
+                self.send_late_replies()
+            super().close_when_done()
+
         def pre_process_command(self, line, cmd, arg):
             refused = None
             if cmd == "STOR" and any(p.fullmatch(os.path.basename(arg)) for p in refused_names):

@@ -465,7 +465,7 @@ void TestPublishRun::publishingOverIPv6() {
 
 void TestPublishRun::serverTakesFewerConnections_data() {
     QTest::addColumn<FtpServerKind>("kind");
-    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("latencyMs");
     QTest::addRow("pyftpdlib, every reply 40 ms late") << FtpServerKind::Faulty << 40;
     QTest::addRow("vsftpd") << FtpServerKind::Vsftpd << 0;
 }
@@ -474,9 +474,9 @@ void TestPublishRun::serverTakesFewerConnections_data() {
 // others' refusal (421) is no failure, and the site arrives whole.
 void TestPublishRun::serverTakesFewerConnections() {
     QFETCH(FtpServerKind, kind);
-    QFETCH(int, delayMs);
+    QFETCH(int, latencyMs);
     FtpFaults faults;
-    faults.delayMs = delayMs;
+    faults.latencyMs = latencyMs;
     faults.maxConnections = 2;
     LocalFtpServer server(kind, faults);
     const Site site;
