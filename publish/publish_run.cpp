@@ -452,10 +452,10 @@ void TPublishRun::DeleteStale() {
     if ((keptBefore || DeletionsNeedQuestion()) && !m_progress.Ask(DeletionQuestion())) {
         for (const QString& name : names)
             Record({Kind::Kept, name, {}});
-        RememberKept(names);
+        RememberKept(kept, names);
         return;
     }
-    RememberKept({});
+    RememberKept(kept, {});
     if (m_deletions.empty())
         return;
     for (const TRemoteEntry& entry : m_deletions)
@@ -468,8 +468,8 @@ void TPublishRun::DeleteStale() {
     m_deletionQueue.clear();
 }
 
-void TPublishRun::RememberKept(const QStringList& kept) const {
-    if (kept == ReadKeptOnServer(m_sitePath))
+void TPublishRun::RememberKept(const QStringList& before, const QStringList& kept) const {
+    if (kept == before)
         return;
     try {
         WriteKeptOnServer(m_sitePath, kept);

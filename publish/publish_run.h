@@ -105,8 +105,9 @@ private:
     void SendIndex();
     void DeleteStale();
     bool DeleteNext(TRemoteFolder& folder);
-    // Keeps what the user keeps on the server for the next run's question.
-    void RememberKept(const QStringList& kept) const;
+    // Keeps what the user keeps on the server for the next run's question;
+    // before is what the site key holds now.
+    void RememberKept(const QStringList& before, const QStringList& kept) const;
     Sent Send(TRemoteFolder& folder, const Upload& upload);
     void StoreWhole(TRemoteFolder& folder, int descriptor, const Upload& upload);
     void RenameIntoPlace(TRemoteFolder& folder, int descriptor, const std::string& temporary,

@@ -44,12 +44,7 @@ TFTPDlg::TFTPDlg(QWidget* parent, Asker& asker)
     grid->addWidget(connectionsLabel, row, 0);
     grid->addWidget(m_connections, row, 1, Qt::AlignLeft);
     connect(m_connections, &QSpinBox::valueChanged, this, [this](int connections) {
-        RunReportingErrors(m_asker, [&] {
-            TIniView siteKey(SiteKeyPath(m_sitePath));
-            siteKey.WriteText(QLatin1String(kSectionFtp), kEntryConnections,
-                              QString::number(connections));
-            siteKey.Close();
-        });
+        WriteEntry(kEntryConnections, QString::number(connections));
     });
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
@@ -116,13 +111,16 @@ TFtpAccount TFTPDlg::Account() const {
 }
 
 void TFTPDlg::EditExit(QLineEdit* edit) {
+    if (edit == m_password)
+        RunReportingErrors(m_asker, [&] { WriteSitePassword(m_sitePath, edit->text()); });
+    else
+        WriteEntry(edit->objectName(), edit->text());
+}
+
+void TFTPDlg::WriteEntry(const QString& entry, const QString& value) {
     RunReportingErrors(m_asker, [&] {
-        if (edit == m_password) {
-            WriteSitePassword(m_sitePath, edit->text());
-            return;
-        }
         TIniView siteKey(SiteKeyPath(m_sitePath));
-        siteKey.WriteText(QLatin1String(kSectionFtp), edit->objectName(), edit->text());
+        siteKey.WriteText(QLatin1String(kSectionFtp), entry, value);
         siteKey.Close();
     });
 }

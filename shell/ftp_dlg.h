@@ -46,6 +46,8 @@ protected:
 
 private:
     QLineEdit* AddField(QGridLayout& grid, const char* name, const char* label);
+    // Writes one entry of the site key's FTP section, reporting a failure.
+    void WriteEntry(const QString& entry, const QString& value);
 
     Asker& m_asker;
     QString m_sitePath;

@@ -42,8 +42,7 @@ void Throughput(const QString& work) {
     double best[4] = {1e9, 1e9, 1e9, 1e9}; // ours changed, lftp changed, ours unchanged, lftp
     for (int round = 1; round <= kRounds; ++round) {
         EmptyFolder(server.LocalDirectory());
-        for (const TSiteFile& file : ListSiteFiles(site, TListMode::Publish))
-            SetChanged(site + file.Name);
+        MarkAllChanged(site);
         const double changed = PublishOnce(server, site).seconds;
         EmptyFolder(server.LocalDirectory());
         const double lftpChanged = MirrorWithLftp(server, site, home);

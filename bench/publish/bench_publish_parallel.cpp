@@ -47,8 +47,7 @@ Ratios Compare(const char* how, const FtpFaults& faults, const QString& work) {
     double best[4] = {1e9, 1e9, 1e9, 1e9}; // ours changed, lftp changed, ours unchanged, lftp
     for (int round = 1; round <= kRounds; ++round) {
         EmptyFolder(server.LocalDirectory());
-        for (const TSiteFile& file : ListSiteFiles(site, TListMode::Publish))
-            SetChanged(site + file.Name);
+        MarkAllChanged(site);
         const TTimedRun changed = PublishOnce(server, site);
         EmptyFolder(server.LocalDirectory());
         const double lftpChanged = MirrorWithLftp(server, site, home, {}, kConnections);
@@ -76,8 +75,7 @@ Ratios Compare(const char* how, const FtpFaults& faults, const QString& work) {
 // window publishes the site over the far link.
 double LongestPause(const FtpFaults& faults, const QString& work) {
     const QString site = work + QStringLiteral("/site/");
-    for (const TSiteFile& file : ListSiteFiles(site, TListMode::Publish))
-        SetChanged(site + file.Name);
+    MarkAllChanged(site);
     const LocalFtpServer server(FtpServerKind::Faulty, faults);
     std::printf("the main window publishing over the far link:\n");
     return LongestPauseWhilePublishing(site, AccountOf(server));

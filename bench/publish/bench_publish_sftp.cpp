@@ -9,7 +9,6 @@
 #include "bench/publish/bench_site.h"
 #include "bench/publish/lftp_mirror.h"
 #include "store/error.h"
-#include "store/site_folder.h"
 #include "tests/publish/local_ssh_server.h"
 
 #include <QDir>
@@ -51,8 +50,7 @@ void Run(const QString& work) {
     double lftpParallel = 1e9;
     for (int round = 1; round <= kRounds; ++round) {
         EmptyFolder(server.LocalDirectory());
-        for (const TSiteFile& file : ListSiteFiles(site, TListMode::Publish))
-            SetChanged(site + file.Name);
+        MarkAllChanged(site);
         const TTimedRun published = PublishOnce(server, site);
         EmptyFolder(server.LocalDirectory());
         const double mirrored = MirrorWithLftp(server, site, home, lftpSsh);

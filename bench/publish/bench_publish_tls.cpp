@@ -12,7 +12,6 @@
 #include "publish/site_trust.h"
 #include "store/atomic_write.h"
 #include "store/error.h"
-#include "store/site_folder.h"
 #include "tests/publish/local_ftp_server.h"
 #include "tests/publish/test_certificate.h"
 
@@ -55,8 +54,7 @@ void Run(const QString& work) {
     double lftp = 1e9;
     for (int round = 1; round <= kRounds; ++round) {
         EmptyFolder(server.LocalDirectory());
-        for (const TSiteFile& file : ListSiteFiles(site, TListMode::Publish))
-            SetChanged(site + file.Name);
+        MarkAllChanged(site);
         const double published = PublishEncrypted(server, site);
         EmptyFolder(server.LocalDirectory());
         const double mirrored = MirrorWithLftp(server, site, home, lftpTls);

@@ -5,6 +5,7 @@
 #include "publish/remote_folders.h"
 #include "store/atomic_write.h"
 #include "store/error.h"
+#include "store/site_folder.h"
 #include "tests/publish/test_server.h"
 
 #include <QByteArray>
@@ -26,6 +27,12 @@ void WriteRandomPages(const QString& site, int count, int size) {
             site + QStringLiteral("page%1.htm").arg(i, 4, 10, QLatin1Char('0')), content);
     }
     quillery::WriteFileAtomically(site + QStringLiteral("index"), "index=new Array();");
+}
+
+void MarkAllChanged(const QString& site) {
+    using namespace quillery;
+    for (const TSiteFile& file : ListSiteFiles(site, TListMode::Publish))
+        SetChanged(site + file.Name);
 }
 
 quillery::TFtpAccount AccountOf(const TestServer& server) {

@@ -14,6 +14,9 @@ struct TFtpAccount;
 // random bytes each, page0000.htm on, and an index naming none of them.
 void WriteRandomPages(const QString& site, int count, int size);
 
+// Marks every file of site changed, so the next run sends the whole site.
+void MarkAllChanged(const QString& site);
+
 // The account that reaches server's directory.
 quillery::TFtpAccount AccountOf(const TestServer& server);
 
